@@ -1,0 +1,76 @@
+#include "tests/support/modalcloser.h"
+#include "toolkit/failure.h"
+#include "toolkit/guardedapplication.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using toolkit::GuardedApplication;
+
+TEST(GuardedApplication, FailureInAClickHandlerReachesTheErrorBoxAndTheProgramGoesOn)
+{
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("go"), &window);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] {
+        ++clicks;
+        throw toolkit::Failure(QStringLiteral("Invalid object name 'X'."));
+    });
+    window.show();
+
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton); // still alive and still handling clicks
+
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(closer.seenTexts().size(), 2);
+    EXPECT_EQ(closer.seenTexts().at(0), QStringLiteral("Invalid object name 'X'."));
+    EXPECT_EQ(closer.seenClasses().at(0), QStringLiteral("QMessageBox"));
+}
+
+TEST(GuardedApplication, FailureDuringCreationIsShownAndCreationGoesOn)
+{
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    bool after = false;
+    const bool ok = GuardedApplication::guarded(
+        [] { throw toolkit::Failure(QString::fromUtf8("خطا در ایجاد")); });
+    after = true;
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(after);
+    ASSERT_EQ(closer.seenTexts().size(), 1);
+    EXPECT_EQ(closer.seenTexts().at(0), QString::fromUtf8("خطا در ایجاد"));
+}
+
+TEST(GuardedApplication, StandardExceptionsAreShownToo)
+{
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    GuardedApplication::guarded([] { throw std::runtime_error("disk full"); });
+    ASSERT_EQ(closer.seenTexts().size(), 1);
+    EXPECT_EQ(closer.seenTexts().at(0), QStringLiteral("disk full"));
+}
+
+TEST(GuardedApplication, TerminationRequestedBeforeTheLoopEndsItAtOnce)
+{
+    auto *app = GuardedApplication::instance();
+    ASSERT_NE(app, nullptr);
+    QWidget window;
+    app->requestTermination();
+    // Without the request honoured, run() would block in the event loop for good.
+    QTimer watchdog;
+    bool watchdogFired = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(5000);
+    EXPECT_EQ(app->run(window), 0);
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_FALSE(window.isVisible());
+}

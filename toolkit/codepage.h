@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace toolkit {
+
+// The program's files are 8-bit text in the Windows Arabic code page (1256).
+// Conversion happens only here, at the file boundary.
+QString fromCp1256(const QByteArray &bytes);
+
+// Encodes into cp1256. Characters the code page lacks (the Persian yeh U+06CC, Persian
+// digits) cannot be written; *ok tells whether every character made it.
+QByteArray toCp1256(const QString &text, bool *ok = nullptr);
+
+} // namespace toolkit

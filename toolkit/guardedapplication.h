@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+namespace toolkit {
+
+// The application object. A failure that no handler catches, in an event handler or while
+// a window is being created, is shown in the standard error box and the program goes on.
+// A termination requested before the event loop runs ends the loop as soon as it starts.
+class GuardedApplication : public QApplication {
+    Q_OBJECT
+public:
+    GuardedApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Runs `work`; a failure escaping from it reaches the error box. Returns false then.
+    static bool guarded(const std::function<void()> &work);
+
+    void requestTermination();
+    bool terminationRequested() const { return m_terminationRequested; }
+
+    // Shows the main window and runs the event loop, unless termination was requested.
+    int run(QWidget &mainWindow);
+
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    static GuardedApplication *instance();
+
+private:
+    bool m_terminationRequested = false;
+    int m_tag = 0;
+};
+
+// Shows a caught exception in the error box; unknown kinds get a generic text.
+void reportFailure(std::exception_ptr failure);
+
+} // namespace toolkit
