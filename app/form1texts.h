@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The main window's own texts, exactly as the product shows them.
+namespace form1texts {
+
+inline QString label1()
+{
+    return QStringLiteral("انتخاب نام بانك مربوطه :");
+}
+inline QString selectFileCaption()
+{
+    return QStringLiteral("انتخاب فايل");
+}
+inline QString runCaption()
+{
+    return QStringLiteral("اجرا");
+}
+inline QString helpCaption()
+{
+    return QStringLiteral("راهنما");
+}
+inline QString exitCaption()
+{
+    return QStringLiteral("خروج");
+}
+
+// MsgForm1: the success line.
+inline QString successLine()
+{
+    return QStringLiteral("عمليات با موفقيت انجام شد");
+}
+// MsgForm2: the first line of the failure message, the "error =" line and the no-file line.
+inline QString failureLine()
+{
+    return QStringLiteral("عمليات با موفقيت انجام نشد");
+}
+inline QString errorEqualsLine()
+{
+    return QStringLiteral("خطا =");
+}
+inline QString noFileLine()
+{
+    return QStringLiteral("فايلي انتخاب نشده است");
+}
+
+// MsgFormHelp: the six help lines, also the text of the start-up hint.
+inline QStringList helpLines()
+{
+    return {QStringLiteral("اين برنامه مي بايست در كنار فايل اجرايي زارو باشد"),
+            QStringLiteral("قبل از اجرا از نرم افزار زارو خارج شويد"),
+            QStringLiteral("بعد از اجراي برنامه ابتدا از قسمت انتخاب نام بانك مربوطه ، نام بانك يا "
+                           "شركت مورد نظر خود را انتخاب نماييد"),
+            QStringLiteral("بر روي دكمه اجرا كليك نماييد"),
+            QStringLiteral("در صورت زمان بر بودن عمليات ، تا انتهاي كار و نمايش پيغام انجام عمليات "
+                           "با موفقيت انجام شد صبر نماييد"),
+            QStringLiteral("در صورت بروز هر گونه مشكل يا نمايش پيغام عدم موفقيت با واحد پشتيباني "
+                           "تماس حاصل فرماييد")};
+}
+
+} // namespace form1texts

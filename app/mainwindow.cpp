@@ -1,0 +1,10 @@
+#include "app/mainwindow.h"
+
+#include "toolkit/guardedapplication.h"
+
+std::unique_ptr<TForm1> createMainWindow()
+{
+    auto form = std::make_unique<TForm1>();
+    toolkit::GuardedApplication::guarded([&form] { form->FormCreate(); });
+    return form;
+}

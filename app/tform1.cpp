@@ -1,0 +1,131 @@
+#include "app/tform1.h"
+
+#include "app/form1texts.h"
+#include "toolkit/uifont.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+
+namespace {
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, 226, 75, 25);
+    button->setAutoDefault(false); // none of the buttons is the window's default button
+    return button;
+}
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    buildControls();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls()
+{
+    // A fixed-size dialog frame with a close box only, and an empty title.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QString());
+    setFixedSize(425, 278);
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(toolkit::uiFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    // Positions are from the left and top of the parent whatever the reading order:
+    // Qt mirrors only layouts, never fixed geometry, so the numbers stand as they are.
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, 259, 425, 19);
+    StatusBar1->setSizeGripEnabled(false);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(-1, 261, 402, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 425, 220);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(2);
+
+    Label1 = new QLabel(form1texts::label1(), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(301, 8, 108, 13);
+    // The label sizes itself to its text and, reading right to left, keeps its right edge.
+    const int labelRight = Label1->geometry().right();
+    Label1->adjustSize();
+    Label1->move(labelRight - Label1->width() + 1, 8);
+
+    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(7, 35, 410, 176);
+    Memo1->setReadOnly(true);
+    Memo1->setLayoutDirection(Qt::LeftToRight);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    Memo1->setTabChangesFocus(true);
+
+    DbLookupComboBoxTnc1 = new QComboBox(Panel1);
+    DbLookupComboBoxTnc1->setObjectName(QStringLiteral("DbLookupComboBoxTnc1"));
+    DbLookupComboBoxTnc1->setGeometry(7, 6, 284, 21);
+
+    BitBtnSelectFile = makeButton(this, "BitBtnSelectFile", form1texts::selectFileCaption(), 338);
+    BitBtnDo = makeButton(this, "BitBtnDo", form1texts::runCaption(), 263);
+    BitBtnDo->setEnabled(false);
+    BitBtn1 = makeButton(this, "BitBtn1", form1texts::helpCaption(), 188);
+    BitBtn2 = makeButton(this, "BitBtn2", form1texts::exitCaption(), 113);
+
+    // Stacking order: the progress bar lies over the status strip.
+    ProgressBar1->raise();
+
+    // Tab order: company selector, then the four buttons from right to left.
+    QWidget::setTabOrder(DbLookupComboBoxTnc1, BitBtnSelectFile);
+    QWidget::setTabOrder(BitBtnSelectFile, BitBtnDo);
+    QWidget::setTabOrder(BitBtnDo, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, BitBtn2);
+    DbLookupComboBoxTnc1->setFocus();
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+
+    // BitBtn2 is the window's cancel button: Esc presses it wherever the focus is.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, BitBtn2, &QPushButton::click);
+}
+
+void TForm1::FormCreate() {}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose() {}
+
+void TForm1::BitBtn1Click() {}
+
+void TForm1::BitBtn2Click()
+{
+    close();
+}

@@ -1,0 +1,131 @@
+#include "app/form1texts.h"
+#include "app/mainwindow.h"
+#include "tests/support/modalcloser.h"
+#include "toolkit/guardedapplication.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem)
+{
+    TForm1 form;
+    EXPECT_EQ(form.objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(form.size(), QSize(425, 278));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()); // fixed size
+    EXPECT_TRUE(form.windowTitle().isEmpty());
+    EXPECT_EQ(form.layoutDirection(), Qt::RightToLeft);
+
+    struct Expected {
+        QWidget *widget;
+        QRect geometry;
+    } const table[] = {
+        {form.StatusBar1, {0, 259, 425, 19}},
+        {form.ProgressBar1, {-1, 261, 402, 17}},
+        {form.Panel1, {0, 0, 425, 220}},
+        {form.Memo1, {7, 35, 410, 176}},
+        {form.DbLookupComboBoxTnc1, {7, 6, 284, 21}},
+        {form.BitBtnSelectFile, {338, 226, 75, 25}},
+        {form.BitBtnDo, {263, 226, 75, 25}},
+        {form.BitBtn1, {188, 226, 75, 25}},
+        {form.BitBtn2, {113, 226, 75, 25}},
+    };
+    for (const Expected &e : table)
+        EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->objectName().toStdString();
+
+    // The label sizes itself to its text and keeps its right edge at 409.
+    EXPECT_EQ(form.Label1->geometry().right(), 301 + 108 - 1);
+    EXPECT_EQ(form.Label1->y(), 8);
+    EXPECT_EQ(form.Label1->text(), form1texts::label1());
+
+    EXPECT_EQ(form.BitBtnSelectFile->text(), form1texts::selectFileCaption());
+    EXPECT_EQ(form.BitBtnDo->text(), form1texts::runCaption());
+    EXPECT_EQ(form.BitBtn1->text(), form1texts::helpCaption());
+    EXPECT_EQ(form.BitBtn2->text(), form1texts::exitCaption());
+}
+
+TEST(MainWindow, StartsIdleWithTheRunButtonDisabled)
+{
+    TForm1 form;
+    EXPECT_FALSE(form.BitBtnDo->isEnabled());
+    EXPECT_TRUE(form.BitBtnSelectFile->isEnabled());
+    EXPECT_TRUE(form.ProgressBar1->isHidden());
+    EXPECT_EQ(form.ProgressBar1->minimum(), 0);
+    EXPECT_EQ(form.ProgressBar1->maximum(), 100);
+    EXPECT_TRUE(form.Memo1->isReadOnly());
+    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(form.Memo1->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form.Memo1->focusPolicy() & Qt::TabFocus, 0);
+    for (QPushButton *button : {form.BitBtnSelectFile, form.BitBtnDo, form.BitBtn1, form.BitBtn2}) {
+        EXPECT_FALSE(button->isDefault());
+        EXPECT_TRUE(button->icon().isNull());
+    }
+    EXPECT_EQ(form.font().pixelSize(), 11);
+}
+
+TEST(MainWindow, TabOrderRunsFromTheSelectorThroughTheButtons)
+{
+    TForm1 form;
+    form.show();
+    const QList<QWidget *> expected{form.DbLookupComboBoxTnc1, form.BitBtnSelectFile, form.BitBtnDo,
+                                    form.BitBtn1, form.BitBtn2};
+    // The disabled run button is skipped by Tab, but stands in the chain.
+    QList<QWidget *> chain;
+    for (QWidget *x = form.DbLookupComboBoxTnc1; chain.size() < 5; x = x->nextInFocusChain()) {
+        if (expected.contains(x))
+            chain.append(x);
+    }
+    EXPECT_EQ(chain, expected);
+}
+
+struct CloseWay {
+    const char *name;
+    std::function<void(TForm1 &)> act;
+};
+
+class MainWindowCloses : public ::testing::TestWithParam<CloseWay> {};
+
+TEST_P(MainWindowCloses, AndTheEventLoopEnds)
+{
+    TForm1 form;
+    bool acted = false;
+    QTimer::singleShot(0, &form, [&] {
+        acted = true;
+        GetParam().act(form);
+    });
+    // A watchdog so that a window that does not close fails the test instead of hanging.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(toolkit::GuardedApplication::instance()->run(form), 0);
+    EXPECT_TRUE(acted);
+    EXPECT_FALSE(form.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MainWindowCloses,
+    ::testing::Values(CloseWay{"EscOnTheSelector",
+                               [](TForm1 &f) {
+                                   f.DbLookupComboBoxTnc1->setFocus();
+                                   QTest::keyClick(f.DbLookupComboBoxTnc1, Qt::Key_Escape);
+                               }},
+                      CloseWay{"EscOnAButton",
+                               [](TForm1 &f) {
+                                   f.BitBtn1->setFocus();
+                                   QTest::keyClick(f.BitBtn1, Qt::Key_Escape);
+                               }},
+                      CloseWay{"EscOnTheScriptView",
+                               [](TForm1 &f) {
+                                   f.Memo1->setFocus();
+                                   QTest::keyClick(f.Memo1, Qt::Key_Escape);
+                               }},
+                      CloseWay{"ExitButton",
+                               [](TForm1 &f) { QTest::mouseClick(f.BitBtn2, Qt::LeftButton); }},
+                      CloseWay{"CloseBox", [](TForm1 &f) { f.close(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
