@@ -1,0 +1,336 @@
+#include "connection/connectionstring.h"
+
+#include "connection/dberror.h"
+
+#include <QList>
+#include <QPair>
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+struct Item {
+    QString key; // lower case, inner blanks collapsed
+    QString value;
+};
+
+DbError malformed(const QString &detail)
+{
+    return DbError(QStringLiteral("The connection string is malformed: %1").arg(detail));
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+}
+
+// OLE DB rules: items separated by ";", "==" in a key stands for "=", blanks around keys
+// and unquoted values ignored, a value may be quoted with " or ' and the quote doubled
+// inside it. Empty items are skipped.
+QList<Item> parseOleDb(const QString &text)
+{
+    QList<Item> items;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    int number = 0;
+    while (pos < n) {
+        while (pos < n && (isBlank(text.at(pos)) || text.at(pos) == QLatin1Char(';')))
+            ++pos;
+        if (pos >= n)
+            break;
+        ++number;
+
+        QString key;
+        bool sawEquals = false;
+        while (pos < n) {
+            const QChar c = text.at(pos);
+            if (c == QLatin1Char('=')) {
+                if (pos + 1 < n && text.at(pos + 1) == QLatin1Char('=')) {
+                    key += c;
+                    pos += 2;
+                    continue;
+                }
+                sawEquals = true;
+                ++pos;
+                break;
+            }
+            if (c == QLatin1Char(';'))
+                break;
+            key += c;
+            ++pos;
+        }
+        if (!sawEquals)
+            throw malformed(QStringLiteral("item %1 has no '=' sign.").arg(number));
+        key = key.simplified().toLower();
+        if (key.isEmpty())
+            throw malformed(QStringLiteral("item %1 has no keyword.").arg(number));
+
+        while (pos < n && isBlank(text.at(pos)))
+            ++pos;
+        QString value;
+        if (pos < n && (text.at(pos) == QLatin1Char('"') || text.at(pos) == QLatin1Char('\''))) {
+            const QChar quote = text.at(pos++);
+            bool closed = false;
+            while (pos < n) {
+                const QChar c = text.at(pos++);
+                if (c == quote) {
+                    if (pos < n && text.at(pos) == quote) {
+                        value += quote;
+                        ++pos;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                value += c;
+            }
+            if (!closed)
+                throw malformed(QStringLiteral("the quoted value of item %1 has no closing quote.")
+                                    .arg(number));
+            while (pos < n && isBlank(text.at(pos)))
+                ++pos;
+            if (pos < n && text.at(pos) != QLatin1Char(';'))
+                throw malformed(
+                    QStringLiteral("item %1 has text after its closing quote.").arg(number));
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
+            const qsizetype stop = end < 0 ? n : end;
+            value = text.mid(pos, stop - pos).trimmed();
+            pos = stop;
+        }
+        items.append({key, value});
+    }
+    return items;
+}
+
+enum class Key { Provider, Server, Database, User, Password, Integrated, Ignored, Unknown };
+
+Key classify(const QString &key)
+{
+    static const QList<QPair<QString, Key>> known = {
+        {QStringLiteral("provider"), Key::Provider},
+        {QStringLiteral("data source"), Key::Server},
+        {QStringLiteral("server"), Key::Server},
+        {QStringLiteral("address"), Key::Server},
+        {QStringLiteral("addr"), Key::Server},
+        {QStringLiteral("network address"), Key::Server},
+        {QStringLiteral("initial catalog"), Key::Database},
+        {QStringLiteral("database"), Key::Database},
+        {QStringLiteral("user id"), Key::User},
+        {QStringLiteral("uid"), Key::User},
+        {QStringLiteral("password"), Key::Password},
+        {QStringLiteral("pwd"), Key::Password},
+        {QStringLiteral("integrated security"), Key::Integrated},
+        {QStringLiteral("trusted_connection"), Key::Integrated},
+        // Provider settings with no counterpart that matters here.
+        {QStringLiteral("persist security info"), Key::Ignored},
+        {QStringLiteral("auto translate"), Key::Ignored},
+        {QStringLiteral("use procedure for prepare"), Key::Ignored},
+        {QStringLiteral("packet size"), Key::Ignored},
+        {QStringLiteral("workstation id"), Key::Ignored},
+        {QStringLiteral("application name"), Key::Ignored},
+        {QStringLiteral("use encryption for data"), Key::Ignored},
+        {QStringLiteral("tag with column collation when possible"), Key::Ignored},
+    };
+    for (const auto &[name, kind] : known) {
+        if (name == key)
+            return kind;
+    }
+    return Key::Unknown;
+}
+
+bool isSqlServerProvider(const QString &provider)
+{
+    const QString p = provider.trimmed();
+    return p.compare(QLatin1String("SQLOLEDB.1"), Qt::CaseInsensitive) == 0 ||
+           p.compare(QLatin1String("SQLOLEDB"), Qt::CaseInsensitive) == 0;
+}
+
+bool readIntegrated(const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("sspi") || v == QLatin1String("true") || v == QLatin1String("yes"))
+        return true;
+    if (v.isEmpty() || v == QLatin1String("false") || v == QLatin1String("no"))
+        return false;
+    throw DbError(
+        QStringLiteral("The connection string's Integrated Security must be SSPI, True or False."));
+}
+
+struct ServerAddress {
+    QString host;
+    QString instance;
+    QString port;
+};
+
+ServerAddress parseServer(const QString &dataSource, bool freeTds)
+{
+    QString s = dataSource.trimmed();
+    if (s.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        s = s.mid(4).trimmed();
+    else if (s.startsWith(QLatin1String("np:"), Qt::CaseInsensitive) ||
+             s.startsWith(QLatin1String("lpc:"), Qt::CaseInsensitive))
+        throw DbError(
+            QStringLiteral(
+                "Only TCP connections are supported; remove the protocol prefix from the server "
+                "name '%1'.")
+                .arg(s));
+
+    ServerAddress address;
+    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        address.port = s.mid(comma + 1).trimmed();
+        s = s.left(comma).trimmed();
+        bool ok = false;
+        const int port = address.port.toInt(&ok);
+        const bool digitsOnly =
+            !address.port.isEmpty() && std::all_of(address.port.cbegin(), address.port.cend(),
+                                                   [](QChar c) { return c.isDigit(); });
+        if (!ok || !digitsOnly || port < 1 || port > 65535)
+            throw DbError(QStringLiteral("The server's port '%1' is not a number from 1 to 65535.")
+                              .arg(address.port));
+        address.port = QString::number(port);
+    }
+    const qsizetype backslash = s.indexOf(QLatin1Char('\\'));
+    if (backslash >= 0) {
+        address.instance = s.mid(backslash + 1).trimmed();
+        s = s.left(backslash).trimmed();
+        if (address.instance.isEmpty())
+            throw DbError(
+                QStringLiteral("The server name '%1' ends in '\\' without an instance name.")
+                    .arg(dataSource.trimmed()));
+    }
+    // SQLOLEDB reads an empty name, "." and "(local)" as this computer's default server.
+    if (s.isEmpty() || s == QLatin1String(".") ||
+        s.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+        s = freeTds ? QStringLiteral("127.0.0.1") : QStringLiteral("(local)");
+    address.host = s;
+    return address;
+}
+
+} // namespace
+
+bool isFreeTdsDriver(const QString &driver)
+{
+    return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) ||
+           driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
+QString braceQuoteOdbcValue(const QString &value, const QString &driver, const QString &what)
+{
+    if (isFreeTdsDriver(driver)) {
+        if (value.contains(QLatin1String("};")))
+            throw DbError(QStringLiteral("The %1 contains \"};\", which the FreeTDS driver cannot "
+                                         "accept in a connection string.")
+                              .arg(what));
+        return QLatin1Char('{') + value + QLatin1Char('}');
+    }
+    QString escaped = value;
+    escaped.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QString &odbcDriver,
+                                               const QString &defaultProvider)
+{
+    if (oledb.trimmed().isEmpty())
+        throw DbError(QStringLiteral("The connection string is empty."));
+    if (odbcDriver.trimmed().isEmpty())
+        throw DbError(QStringLiteral("No ODBC driver is configured."));
+
+    QString provider = defaultProvider;
+    QString dataSource;
+    QString database;
+    QString user;
+    QString password;
+    bool integrated = false;
+
+    const QList<Item> items = parseOleDb(oledb);
+    if (items.isEmpty())
+        throw DbError(QStringLiteral("The connection string is empty."));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Item &item = items.at(i);
+        switch (classify(item.key)) {
+        case Key::Provider:
+            provider = item.value;
+            break;
+        case Key::Server:
+            dataSource = item.value;
+            break;
+        case Key::Database:
+            database = item.value;
+            break;
+        case Key::User:
+            user = item.value;
+            break;
+        case Key::Password:
+            password = item.value;
+            break;
+        case Key::Integrated:
+            integrated = readIntegrated(item.value);
+            break;
+        case Key::Ignored:
+            break;
+        case Key::Unknown:
+            // The keyword is not named: after a password holding ";" it may be part of it.
+            throw DbError(QStringLiteral("The connection string has a keyword that the SQL Server "
+                                         "provider does not know (item %1).")
+                              .arg(i + 1));
+        }
+    }
+    if (!isSqlServerProvider(provider))
+        throw DbError(
+            QStringLiteral("The provider '%1' is not supported; only SQLOLEDB.1 (SQL Server) is.")
+                .arg(provider.trimmed().isEmpty() ? QStringLiteral("(none)") : provider.trimmed()));
+
+    const bool freeTds = isFreeTdsDriver(odbcDriver);
+    const ServerAddress address = parseServer(dataSource, freeTds);
+    const auto quote = [&](const QString &value, const QString &what) {
+        return braceQuoteOdbcValue(value, odbcDriver, what);
+    };
+
+    // Every attribute ends in ";": FreeTDS keeps a braced value's closing brace otherwise.
+    QString text = QStringLiteral("Driver=") + quote(odbcDriver, QStringLiteral("driver name")) +
+                   QLatin1Char(';');
+    QString server = address.host;
+    if (!address.instance.isEmpty() && address.port.isEmpty())
+        server += QLatin1Char('\\') + address.instance;
+    if (!address.port.isEmpty() && !freeTds)
+        server += QLatin1Char(',') + address.port;
+    text +=
+        QStringLiteral("Server=") + quote(server, QStringLiteral("server name")) + QLatin1Char(';');
+    if (!address.port.isEmpty() && freeTds)
+        text += QStringLiteral("Port=") + quote(address.port, QStringLiteral("port")) +
+                QLatin1Char(';');
+    if (freeTds)
+        text += QStringLiteral("TDS_Version={7.4};");
+    if (!database.isEmpty())
+        text += QStringLiteral("Database=") + quote(database, QStringLiteral("database name")) +
+                QLatin1Char(';');
+    if (integrated) {
+        text += QStringLiteral("Trusted_Connection={Yes};");
+        password.clear();
+    } else {
+        text +=
+            QStringLiteral("UID=") + quote(user, QStringLiteral("login name")) + QLatin1Char(';');
+        text +=
+            QStringLiteral("PWD=") + quote(password, QStringLiteral("password")) + QLatin1Char(';');
+    }
+    return {text, password};
+}
+
+QString translateConnectionString(const QString &oledb, const QString &odbcDriver)
+{
+    return buildOdbcConnectionString(oledb, odbcDriver).text;
+}
+
+QString hideSecret(QString text, const QString &secret)
+{
+    if (secret.size() >= 3)
+        text.replace(secret, QStringLiteral("****"));
+    return text;
+}
+
+} // namespace db

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace db {
+
+class OdbcSession;
+
+// A command run once as one batch on a connection of its own (not a DbConnection's, nor
+// its settings). Failures throw DbError.
+class DbQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit DbQuery(QObject *parent = nullptr);
+    ~DbQuery() override; // closes first
+
+    // The command text, line by line; it goes to the server as the lines joined by line
+    // breaks.
+    QStringList &sql() { return m_sql; }
+    const QStringList &sql() const { return m_sql; }
+
+    // An OLE DB style connection string; takes effect at the next execute.
+    void setConnectionString(const QString &connectionString);
+    QString connectionString() const { return m_connectionString; }
+
+    // Seconds the command may run; 0 waits for good.
+    int commandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+
+    // Seconds the login may take; below 1 means the default 15.
+    int connectionTimeout() const { return m_connectionTimeout; }
+    void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+
+    // The command text as sent.
+    QString commandText() const;
+
+    // Connects if needed, sends the command text as one batch, reads no rows and walks every
+    // result; throws the batch's first error. Empty command text is refused.
+    void execute();
+    // Releases the connection; closing a closed query does nothing.
+    void close();
+    bool isConnected() const;
+
+private:
+    QStringList m_sql;
+    QString m_connectionString;
+    int m_commandTimeout = 30;
+    int m_connectionTimeout = 15;
+    std::unique_ptr<OdbcSession> m_session;
+};
+
+} // namespace db

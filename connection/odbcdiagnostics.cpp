@@ -1,0 +1,119 @@
+#include "connection/odbcdiagnostics.h"
+
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace db {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
+
+QString fromSqlWChar(const SQLWCHAR *text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
+}
+
+const SQLWCHAR *toSqlWChar(const QString &text)
+{
+    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
+}
+
+QString stripDriverPrefixes(const QString &message)
+{
+    qsizetype pos = 0;
+    while (pos < message.size() && message.at(pos) == QLatin1Char('[')) {
+        const qsizetype close = message.indexOf(QLatin1Char(']'), pos);
+        if (close < 0)
+            break;
+        pos = close + 1;
+    }
+    return message.mid(pos).trimmed();
+}
+
+QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QList<OdbcDiagnostic> records;
+    if (handle == SQL_NULL_HANDLE)
+        return records;
+    std::vector<SQLWCHAR> text(1024);
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
+                                      static_cast<SQLSMALLINT>(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+            text.resize(std::min<size_t>(static_cast<size_t>(length) + 1, 32767));
+            rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
+                                static_cast<SQLSMALLINT>(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        OdbcDiagnostic diagnostic;
+        diagnostic.sqlState = fromSqlWChar(state, 5);
+        diagnostic.nativeError = static_cast<int>(native);
+        const qsizetype kept = std::min<qsizetype>(length, qsizetype(text.size()) - 1);
+        diagnostic.message = stripDriverPrefixes(fromSqlWChar(text.data(), kept));
+        records.append(diagnostic);
+    }
+    return records;
+}
+
+bool isInformational(const OdbcDiagnostic &diagnostic)
+{
+    return diagnostic.sqlState.startsWith(QLatin1String("01"));
+}
+
+bool isClientMessage(const OdbcDiagnostic &diagnostic)
+{
+    return diagnostic.nativeError == 0 ||
+           (diagnostic.nativeError >= 20000 && diagnostic.nativeError <= 20999);
+}
+
+bool isTimeout(const OdbcDiagnostic &diagnostic)
+{
+    return diagnostic.sqlState == QLatin1String("HYT00") ||
+           diagnostic.sqlState == QLatin1String("HYT01");
+}
+
+bool isConnectionLost(const OdbcDiagnostic &diagnostic)
+{
+    return diagnostic.sqlState.startsWith(QLatin1String("08")) ||
+           diagnostic.sqlState == QLatin1String("HY008");
+}
+
+OdbcDiagnostic pickConnectFailure(const QList<OdbcDiagnostic> &records)
+{
+    for (const OdbcDiagnostic &d : records) {
+        if (!isClientMessage(d) && !isInformational(d))
+            return d;
+    }
+    for (const OdbcDiagnostic &d : records) {
+        if (isTimeout(d))
+            return d;
+    }
+    // FreeTDS puts a generic "Unable to connect to data source" first and the reason
+    // (numbered by its library) after it.
+    for (const OdbcDiagnostic &d : records) {
+        if (d.nativeError >= 20000 && d.nativeError <= 20999 && !isInformational(d))
+            return d;
+    }
+    for (const OdbcDiagnostic &d : records) {
+        if (!isInformational(d))
+            return d;
+    }
+    return records.first();
+}
+
+const OdbcDiagnostic *firstError(const QList<OdbcDiagnostic> &records)
+{
+    for (const OdbcDiagnostic &d : records) {
+        if (!isInformational(d))
+            return &d;
+    }
+    return nullptr;
+}
+
+} // namespace db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <sql.h>
+
+namespace db {
+
+// One diagnostic record of an ODBC handle, its text without the driver's "[vendor][...]"
+// prefixes.
+struct OdbcDiagnostic {
+    QString sqlState;
+    int nativeError = 0;
+    QString message;
+};
+
+// Converts between QString and ODBC's 16-bit wide characters (UTF-16 on every platform the
+// program supports).
+QString fromSqlWChar(const SQLWCHAR *text, qsizetype length);
+const SQLWCHAR *toSqlWChar(const QString &text);
+
+// Removes the bracketed component names that drivers put before a message
+// ("[FreeTDS][SQL Server]Login failed..." -> "Login failed...").
+QString stripDriverPrefixes(const QString &message);
+
+// Every diagnostic record of the handle, in the order the driver gives them.
+QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// Warnings and informational messages (PRINT, RAISERROR up to severity 10) are class "01".
+bool isInformational(const OdbcDiagnostic &diagnostic);
+// Messages that the client library makes itself (FreeTDS numbers them 20000-20999) or that
+// the driver makes without a number, as opposed to messages the server sent.
+bool isClientMessage(const OdbcDiagnostic &diagnostic);
+// A login or command time-out.
+bool isTimeout(const OdbcDiagnostic &diagnostic);
+// The link to the server is gone or unusable (class "08", or a cancelled operation).
+bool isConnectionLost(const OdbcDiagnostic &diagnostic);
+
+// The record a person should read about a failed connect: the server's own message when
+// there is one, else a time-out, else the most specific client message. `records` must
+// not be empty.
+OdbcDiagnostic pickConnectFailure(const QList<OdbcDiagnostic> &records);
+
+// The first record that is an error (not informational); nullptr when there is none.
+const OdbcDiagnostic *firstError(const QList<OdbcDiagnostic> &records);
+
+} // namespace db

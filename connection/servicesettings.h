@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+// The ODBC driver used when the settings file names none.
+QString defaultOdbcDriver();
+
+// The ODBC driver the service connects through: `OdbcDriver` in section [Connection] of
+// Options/ScriptRunner.ini under the program's folder, or defaultOdbcDriver() when the
+// file or the key is missing or blank.
+QString configuredOdbcDriver();
+
+} // namespace db

@@ -1,0 +1,7 @@
+# Tests of the database service (ODBC): the connection-string translation and diagnostics
+# need no server; the integration tests start the stand-in server on a free port.
+add_gtest(dbservice_unit_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/dbservice_connectionstring_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbservice_diagnostics_test.cpp
+  LIBS connection testmain_core)
