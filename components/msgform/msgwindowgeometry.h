@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
+
+class QFont;
+
+// The message window's arithmetic. All sizes are outer sizes (frame included); button
+// positions are left edges inside the button strip.
+namespace msgwindow {
+
+inline constexpr int kTopStripHeight = 13;    // Panel2
+inline constexpr int kButtonStripHeight = 40; // Panel1
+inline constexpr int kPictureStripWidth = 53; // PanelImage with a picture
+inline constexpr int kNoPictureStripWidth = 20;
+inline constexpr int kLabelLeft = 10;
+inline constexpr int kLabelTop = 13;
+inline constexpr QSize kArea640{640, 460};
+
+// t + picture strip + 20.
+int windowWidth(int textWidth, int pictureStripWidth);
+
+// |f x n| + 108, where 108 = 13 (top strip) + 40 (button strip) + 27 + 28.
+int windowHeight(int fontHeight, int lineCount);
+
+// The font's height as the component stores it: negative, in pixels at 96 dpi
+// (-11 for 11 pixels or for 8 points).
+int storedFontHeight(const QFont &font);
+
+// Width of the widest line drawn in `font`, tabs expanded; 0 for no lines.
+int textWidth(const QFont &font, const QStringList &lines);
+
+// Top-left corner that centres `window` in `area`; a window larger than the area gets a
+// negative coordinate. Division truncates toward zero.
+QPoint centredIn(QSize area, QSize window);
+
+// When the buttons need more than the window's width, the window becomes that sum plus
+// 40; otherwise it keeps its width. Only the button widths are summed, not the gaps.
+int widenedFor(int requiredWidth, int windowWidth);
+
+struct ButtonArrangement {
+    int windowWidth = 0; // after the widening check
+    bool widened = false;
+    QList<int> lefts; // first, second, third button; as many as arranged
+};
+
+// Arranges k (1, 2 or 3) buttons of the given widths in a window `windowWidth` wide.
+ButtonArrangement arrangeButtons(int k, int windowWidth, int firstWidth, int secondWidth,
+                                 int thirdWidth);
+
+} // namespace msgwindow

@@ -1,0 +1,360 @@
+#include "components/msgform/tshowmsgform.h"
+
+#include "components/msgform/messagelabel.h"
+#include "components/msgform/msgbutton.h"
+#include "components/msgform/msgpictures.h"
+#include "components/msgform/msgwindowgeometry.h"
+#include "components/msgform/msgwindowtexts.h"
+#include "components/msgform/tmsgform.h"
+#include "toolkit/uifont.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+
+using namespace msgwindow;
+
+namespace {
+
+QFrame *newPanel(QWidget *parent, const char *name)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+QLabel *newImage(QWidget *parent, const char *name, const QImage &picture, QPoint at)
+{
+    auto *image = new QLabel(parent);
+    image->setObjectName(QLatin1String(name));
+    image->setAlignment(Qt::AlignCenter);
+    image->setPixmap(QPixmap::fromImage(picture));
+    image->setGeometry(QRect(at, picture.size()));
+    image->hide();
+    return image;
+}
+
+MsgButton *newButton(QWidget *parent, const char *name, const QString &caption, QRect geometry,
+                     TModalResult result)
+{
+    auto *button = new MsgButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setGeometry(geometry);
+    button->setResult(result);
+    return button;
+}
+
+} // namespace
+
+TShowMsgForm::TShowMsgForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ShowMsgForm"));
+    setWindowTitle(QStringLiteral("ShowMsgForm"));
+    setLayoutDirection(Qt::LeftToRight);
+    setFont(toolkit::uiFont());
+    setBackgroundRole(QPalette::Button);
+    createControls();
+    setFixedSize(316, 151);
+    layoutStrips();
+
+    // The window sees every key before the focused control.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+TShowMsgForm::~TShowMsgForm() = default;
+
+void TShowMsgForm::createControls()
+{
+    // Created in stacking order: later controls lie above earlier ones.
+    m_panel2 = newPanel(this, "Panel2");
+
+    m_msgLabel = new MessageLabel(this);
+    m_msgLabel->setObjectName(QStringLiteral("MsgLabel"));
+    m_msgLabel->setAlignment(TAlignment::taRightJustify);
+    m_msgLabel->move(3, kLabelTop);
+    m_msgLabel->setCaption(QStringLiteral("4444"));
+
+    m_panelImage = newPanel(this, "PanelImage");
+    m_panelImage->resize(kPictureStripWidth, m_panelImage->height());
+    m_imagePicture = new QLabel(m_panelImage);
+    m_imagePicture->setObjectName(QStringLiteral("ImagePicture"));
+    m_imagePicture->setAlignment(Qt::AlignCenter);
+    m_imagePicture->setGeometry(6, 0, 53, 55);
+    m_imageWarning =
+        newImage(m_panelImage, "ImageWarning", builtInPicture(TMsgPicType::Warning), {6, 4});
+    m_imageConfirm =
+        newImage(m_panelImage, "ImageConfirm", builtInPicture(TMsgPicType::Confirmation), {19, 3});
+    m_imageError =
+        newImage(m_panelImage, "ImageError", builtInPicture(TMsgPicType::Error), {34, 3});
+    m_imageInform =
+        newImage(m_panelImage, "ImageInform", builtInPicture(TMsgPicType::Information), {49, 4});
+    m_noGlyph = noButtonImage();
+    m_noBmp = new QToolButton(m_panelImage);
+    m_noBmp->setObjectName(QStringLiteral("NoBmp"));
+    m_noBmp->setAutoRaise(true);
+    m_noBmp->setIcon(iconFromGlyph(m_noGlyph));
+    m_noBmp->setGeometry(8, 64, 25, 25);
+    m_noBmp->hide();
+
+    m_panel1 = newPanel(this, "Panel1");
+    m_labelTestWidth = new QLabel(QStringLiteral("LabelTestWidth"), m_panel1);
+    m_labelTestWidth->setObjectName(QStringLiteral("LabelTestWidth"));
+    m_labelTestWidth->setGeometry(0, 24, 74, 13);
+    m_labelTestWidth->hide();
+
+    m_buttons[0] = newButton(m_panel1, "BitBtnOk", kDesignOkCaption, {179, 4, 76, 25}, mrOk);
+    m_buttons[1] = newButton(m_panel1, "BitBtnCancel", kCancelCaption, {96, 4, 75, 25}, mrCancel);
+    m_buttons[2] = newButton(m_panel1, "BitBtnClose", kCloseCaption, {8, 4, 76, 25}, mrAbort);
+    m_buttons[2]->setGlyph(closeButtonImage());
+    m_buttons[2]->hide();
+    for (MsgButton *button : m_buttons)
+        connect(button, &QPushButton::clicked, this, &TShowMsgForm::onButtonClicked);
+    setTabOrder(m_buttons[0], m_buttons[1]);
+    setTabOrder(m_buttons[1], m_buttons[2]);
+    m_buttons[0]->setFocus();
+}
+
+MsgButton *TShowMsgForm::button(int index) const
+{
+    return m_buttons[index];
+}
+
+ButtonStates TShowMsgForm::buttonStates() const
+{
+    return {m_buttons[0]->state(), m_buttons[1]->state(), m_buttons[2]->state()};
+}
+
+QSize TShowMsgForm::outerSize() const
+{
+    return frameGeometry().size();
+}
+
+void TShowMsgForm::setOuterSize(QSize size)
+{
+    // The frame is known only once the platform has one; until then it counts as none.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setFixedSize((size - frame).expandedTo(QSize(0, 0)));
+    layoutStrips();
+}
+
+void TShowMsgForm::layoutStrips()
+{
+    // The top strip first, then the button strip, then the picture strip between them.
+    const int w = width();
+    const int h = height();
+    m_panel2->setGeometry(0, 0, w, kTopStripHeight);
+    m_panel1->setGeometry(0, std::max(kTopStripHeight, h - kButtonStripHeight), w,
+                          kButtonStripHeight);
+    const int stripWidth = m_panelImage->width();
+    m_panelImage->setGeometry(w - stripWidth, kTopStripHeight, stripWidth,
+                              std::max(0, h - kTopStripHeight - kButtonStripHeight));
+}
+
+void TShowMsgForm::setPictureStripWidth(int width)
+{
+    m_panelImage->resize(width, m_panelImage->height());
+    layoutStrips();
+}
+
+void TShowMsgForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layoutStrips();
+}
+
+void TShowMsgForm::configure(TMsgForm &component)
+{
+    m_component = &component;
+
+    setWindowTitle(component.Title());
+    setOuterSize({component.Width(), component.Height()});
+
+    m_msgLabel->setFont(component.Font());
+    m_msgLabel->setAlignment(component.Alignment());
+    m_msgLabel->setCaption(QString());
+    m_labelTestWidth->setFont(component.Font());
+
+    // Every line, the last and empty ones included, is followed by a carriage return.
+    const QStringList &lines = component.messageList(component.MessageIndex());
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QChar(13);
+    }
+    m_msgLabel->setCaption(text);
+    const int lineCount = int(lines.size());
+
+    if (component.MsgPicType() == TMsgPicType::None) {
+        m_imagePicture->clear();
+        setPictureStripWidth(kNoPictureStripWidth);
+    } else {
+        setPictureStripWidth(kPictureStripWidth);
+        QPixmap picture;
+        switch (component.MsgPicType()) {
+        case TMsgPicType::Warning:
+            picture = m_imageWarning->pixmap();
+            break;
+        case TMsgPicType::Error:
+            picture = m_imageError->pixmap();
+            break;
+        case TMsgPicType::Information:
+            picture = m_imageInform->pixmap();
+            break;
+        case TMsgPicType::Confirmation:
+            picture = m_imageConfirm->pixmap();
+            break;
+        case TMsgPicType::Custom:
+            picture = QPixmap::fromImage(component.Picture());
+            break;
+        case TMsgPicType::None:
+            break;
+        }
+        if (picture.isNull()) {
+            m_imagePicture->clear();
+        } else {
+            m_imagePicture->setPixmap(picture);
+            m_imagePicture->resize(picture.size());
+        }
+    }
+
+    const int width = windowWidth(m_msgLabel->width(), m_panelImage->width());
+    setOuterSize({width, outerSize().height()});
+    component.setWidth(width);
+
+    const int height = windowHeight(storedFontHeight(component.Font()), lineCount);
+    setOuterSize({outerSize().width(), height});
+    component.setHeight(height);
+
+    place();
+    m_msgLabel->move(kLabelLeft, m_msgLabel->y());
+
+    const ButtonSet set = buttonSetFor(component.MsgBtn());
+    applyButtonSet(component.MsgBtn());
+    if (!component.DefaultSet())
+        applyCustomButtons(component);
+    arrangeButtons(set.count);
+    m_buttons[0]->setFocus();
+}
+
+void TShowMsgForm::place()
+{
+    TMsgForm &component = *m_component;
+    m_centreOnScreen = false;
+    if (!component.ScreenCenter()) {
+        move(component.LeftMsg(), component.TopMsg());
+    } else if (component.Screen640()) {
+        const QPoint topLeft = centredIn(kArea640, outerSize());
+        move(topLeft);
+        component.setTopMsg(topLeft.y());
+        component.setLeftMsg(topLeft.x());
+    } else {
+        // Centred when shown, with the size the window has then.
+        m_centreOnScreen = true;
+    }
+    m_helpFile = component.MainFormCenter() ? QStringLiteral("tpoMainFormWCenter") : QString();
+}
+
+void TShowMsgForm::showEvent(QShowEvent *event)
+{
+    if (m_centreOnScreen) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.topLeft() + centredIn(area.size(), outerSize()));
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TShowMsgForm::applyButtonSet(TMsgBtn setKind)
+{
+    const ButtonSet set = buttonSetFor(setKind);
+    for (int i = 0; i < 3; ++i) {
+        const ButtonSetEntry &entry = set.buttons[std::size_t(i)];
+        MsgButton *button = m_buttons[i];
+        button->setHidden(!entry.shown);
+        if (entry.role)
+            button->setRole(*entry.role);
+        if (entry.directResult)
+            button->setResult(*entry.directResult);
+        if (entry.image == ButtonImage::NoBmp)
+            button->setGlyph(m_noGlyph);
+        if (entry.caption)
+            button->setText(*entry.caption);
+    }
+}
+
+void TShowMsgForm::applyCustomButtons(const TMsgForm &component)
+{
+    const QString captions[3] = {component.dMyCaption1(), component.dMyCaption2(),
+                                 component.dMyCaption3()};
+    const QImage *glyphs[3] = {component.dMyGlyph1(), component.dMyGlyph2(), component.dMyGlyph3()};
+    const int widths[3] = {component.dMyWidth1(), component.dMyWidth2(), component.dMyWidth3()};
+    for (int i = 0; i < 3; ++i) {
+        MsgButton *button = m_buttons[i];
+        button->setText(captions[i]);
+        button->setGlyph(glyphs[i] ? *glyphs[i] : QImage());
+        button->resize(std::max(0, widths[i]), button->height());
+    }
+}
+
+void TShowMsgForm::arrangeButtons(int count)
+{
+    const ButtonArrangement arrangement =
+        msgwindow::arrangeButtons(count, outerSize().width(), m_buttons[0]->width(),
+                                  m_buttons[1]->width(), m_buttons[2]->width());
+    if (arrangement.widened) {
+        setOuterSize({arrangement.windowWidth, outerSize().height()});
+        place();
+    }
+    for (int i = 0; i < int(arrangement.lefts.size()); ++i)
+        m_buttons[i]->move(arrangement.lefts[i], m_buttons[i]->y());
+}
+
+void TShowMsgForm::onButtonClicked()
+{
+    auto *button = qobject_cast<MsgButton *>(sender());
+    if (button && button->result() != mrNone)
+        done(button->result());
+}
+
+void TShowMsgForm::done(int result)
+{
+    QDialog::done(applyClosingRules(buttonStates(), result));
+}
+
+void TShowMsgForm::reject()
+{
+    done(mrCancel);
+}
+
+bool TShowMsgForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_F2) {
+            done(m_buttons[0]->result());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            const EscAction action = escAction(buttonStates());
+            if (action.pressButton >= 0)
+                m_buttons[action.pressButton]->click();
+            else
+                done(action.closeResult);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
