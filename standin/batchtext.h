@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+// Lexical helpers over a batch's UTF-8 text. They know T-SQL's quoting ('..' with ''
+// escapes, "..", [..]) and comments (-- to the end of the line, /* */), so that a ';' or a
+// keyword inside a string or comment is never taken for the real thing.
+
+// First position at or after `pos` that is neither blank nor inside a comment.
+size_t skipBlanksAndComments(std::string_view text, size_t pos);
+// Position of the ';' that ends the statement starting at `pos`, or text.size().
+size_t findStatementEnd(std::string_view text, size_t pos);
+// Number of line breaks in [from, to).
+size_t countLines(std::string_view text, size_t from, size_t to);
+
+// Replaces @@VERSION, @@SPID and @@TRANCOUNT outside strings and comments with calls of
+// functions the stand-in registers in SQLite. Line breaks stay where they were.
+std::string rewriteServerVariables(std::string_view text);
+
+// A statement split into the words, numbers, strings and punctuation T-SQL commands
+// need (blanks and comments dropped). Strings are unquoted; N'..' counts as a string.
+struct Lexeme {
+    enum Kind { Word, Number, String, Punct } kind;
+    std::string text;
+};
+std::vector<Lexeme> lex(std::string_view statement);
+
+} // namespace standin

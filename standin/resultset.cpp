@@ -1,0 +1,264 @@
+#include "resultset.h"
+
+#include "textcodec.h"
+
+#include <cstring>
+#include <limits>
+#include <sqlite3.h>
+
+namespace standin {
+
+namespace {
+
+constexpr uint8_t kIntN = 0x26;
+constexpr uint8_t kFltN = 0x6D;
+constexpr uint8_t kNVarChar = 0xE7;
+constexpr uint8_t kBigVarBinary = 0xA5;
+constexpr uint16_t kMaxMarker = 0xFFFF;
+constexpr uint64_t kPlpNull = 0xFFFFFFFFFFFFFFFFull;
+
+std::string asText(const ResultSet::Value &v)
+{
+    if (const auto *i = std::get_if<int64_t>(&v))
+        return std::to_string(*i);
+    if (const auto *d = std::get_if<double>(&v)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", *d);
+        return buf;
+    }
+    if (const auto *s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto *b = std::get_if<ResultSet::Blob>(&v))
+        return b->bytes;
+    return {};
+}
+
+void writePlp(TokenBuffer &out, const void *data, size_t bytes)
+{
+    out.u64(bytes);
+    if (bytes > 0) {
+        out.u32(static_cast<uint32_t>(bytes));
+        out.bytes(data, bytes);
+    }
+    out.u32(0);
+}
+
+} // namespace
+
+int ResultSet::collect(sqlite3_stmt *statement)
+{
+    const int columns = sqlite3_column_count(statement);
+    for (int c = 0; c < columns; ++c) {
+        const char *name = sqlite3_column_name(statement, c);
+        std::string text = name ? name : "";
+        m_names.push_back(m_nameFilter ? m_nameFilter(std::move(text)) : text);
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                row.emplace_back(
+                    std::string(p, static_cast<size_t>(sqlite3_column_bytes(statement, c))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *p = static_cast<const char *>(sqlite3_column_blob(statement, c));
+                const auto n = static_cast<size_t>(sqlite3_column_bytes(statement, c));
+                row.emplace_back(Blob{p ? std::string(p, n) : std::string()});
+                break;
+            }
+            default:
+                row.emplace_back(std::monostate{});
+            }
+        }
+        m_rows.push_back(std::move(row));
+    }
+    chooseTypes(statement);
+    return rc;
+}
+
+void ResultSet::chooseTypes(sqlite3_stmt *statement)
+{
+    const size_t columns = m_names.size();
+    m_types.assign(columns, Type::NVarChar);
+    for (size_t c = 0; c < columns; ++c) {
+        bool anyValue = false, anyReal = false, anyText = false, anyBlob = false, wide = false;
+        size_t longest = 0;
+        for (const auto &row : m_rows) {
+            const Value &v = row[c];
+            if (std::holds_alternative<std::monostate>(v))
+                continue;
+            anyValue = true;
+            if (const auto *i = std::get_if<int64_t>(&v)) {
+                if (*i < std::numeric_limits<int32_t>::min() ||
+                    *i > std::numeric_limits<int32_t>::max())
+                    wide = true;
+            } else if (std::holds_alternative<double>(v)) {
+                anyReal = true;
+            } else if (const auto *s = std::get_if<std::string>(&v)) {
+                anyText = true;
+                longest = std::max(longest, s->size()); // UTF-8 bytes bound UTF-16 units
+            } else if (const auto *b = std::get_if<Blob>(&v)) {
+                anyBlob = true;
+                longest = std::max(longest, b->bytes.size());
+            }
+        }
+        if (anyBlob) {
+            m_types[c] = longest > 8000 ? Type::VarBinaryMax : Type::VarBinary;
+        } else if (anyText) {
+            // Numbers in a text column go out as their text.
+            for (const auto &row : m_rows)
+                longest = std::max(longest, asText(row[c]).size());
+            m_types[c] = longest > 4000 ? Type::NVarCharMax : Type::NVarChar;
+        } else if (anyReal) {
+            m_types[c] = Type::Float;
+        } else if (anyValue) {
+            m_types[c] = wide ? Type::Int8 : Type::Int4;
+        } else {
+            // Only NULLs: the declared type decides, as SQLite's type affinity would.
+            const char *declared = sqlite3_column_decltype(statement, static_cast<int>(c));
+            const std::string d = asciiUpper(declared ? declared : "");
+            if (d.find("INT") != std::string::npos)
+                m_types[c] = Type::Int4;
+            else if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
+                     d.find("DOUB") != std::string::npos)
+                m_types[c] = Type::Float;
+            else if (d.find("BLOB") != std::string::npos || d.find("BINARY") != std::string::npos)
+                m_types[c] = Type::VarBinary;
+        }
+    }
+}
+
+void ResultSet::writeColumnMetadata(TokenBuffer &out) const
+{
+    out.u8(0x81);
+    out.u16(static_cast<uint16_t>(m_names.size()));
+    for (size_t c = 0; c < m_names.size(); ++c) {
+        out.u32(0);      // user type
+        out.u16(0x0009); // nullable, updatability unknown
+        switch (m_types[c]) {
+        case Type::Int4:
+            out.u8(kIntN);
+            out.u8(4);
+            break;
+        case Type::Int8:
+            out.u8(kIntN);
+            out.u8(8);
+            break;
+        case Type::Float:
+            out.u8(kFltN);
+            out.u8(8);
+            break;
+        case Type::NVarChar:
+            out.u8(kNVarChar);
+            out.u16(8000);
+            out.bytes(kCollation, sizeof kCollation);
+            break;
+        case Type::NVarCharMax:
+            out.u8(kNVarChar);
+            out.u16(kMaxMarker);
+            out.bytes(kCollation, sizeof kCollation);
+            break;
+        case Type::VarBinary:
+            out.u8(kBigVarBinary);
+            out.u16(8000);
+            break;
+        case Type::VarBinaryMax:
+            out.u8(kBigVarBinary);
+            out.u16(kMaxMarker);
+            break;
+        }
+        std::string name = m_names[c];
+        if (utf8ToUtf16(name).size() > 128)
+            name = utf16ToUtf8(utf8ToUtf16(name).substr(0, 128));
+        out.byteLengthText(name);
+    }
+}
+
+void ResultSet::writeRow(TokenBuffer &out, size_t row) const
+{
+    out.u8(0xD1);
+    for (size_t c = 0; c < m_names.size(); ++c) {
+        const Value &v = m_rows[row][c];
+        const bool isNull = std::holds_alternative<std::monostate>(v);
+        switch (m_types[c]) {
+        case Type::Int4:
+        case Type::Int8: {
+            if (isNull) {
+                out.u8(0);
+                break;
+            }
+            const int64_t i = std::get<int64_t>(v);
+            if (m_types[c] == Type::Int4) {
+                out.u8(4);
+                out.u32(static_cast<uint32_t>(static_cast<int32_t>(i)));
+            } else {
+                out.u8(8);
+                out.u64(static_cast<uint64_t>(i));
+            }
+            break;
+        }
+        case Type::Float: {
+            if (isNull) {
+                out.u8(0);
+                break;
+            }
+            const double d = std::holds_alternative<double>(v) ? std::get<double>(v)
+                                                               : double(std::get<int64_t>(v));
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            out.u8(8);
+            out.u64(bits);
+            break;
+        }
+        case Type::NVarChar:
+        case Type::NVarCharMax: {
+            const std::u16string text = isNull ? std::u16string() : utf8ToUtf16(asText(v));
+            TokenBuffer encoded;
+            encoded.utf16(text);
+            if (m_types[c] == Type::NVarChar) {
+                if (isNull) {
+                    out.u16(0xFFFF);
+                } else {
+                    out.u16(static_cast<uint16_t>(encoded.size()));
+                    out.bytes(encoded.data().data(), encoded.size());
+                }
+            } else if (isNull) {
+                out.u64(kPlpNull);
+            } else {
+                writePlp(out, encoded.data().data(), encoded.size());
+            }
+            break;
+        }
+        case Type::VarBinary:
+        case Type::VarBinaryMax: {
+            const std::string bytes = isNull ? std::string() : asText(v);
+            if (m_types[c] == Type::VarBinary) {
+                if (isNull) {
+                    out.u16(0xFFFF);
+                } else {
+                    out.u16(static_cast<uint16_t>(bytes.size()));
+                    out.bytes(bytes.data(), bytes.size());
+                }
+            } else if (isNull) {
+                out.u64(kPlpNull);
+            } else {
+                writePlp(out, bytes.data(), bytes.size());
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace standin

@@ -1,0 +1,270 @@
+#include "session.h"
+
+#include "batchrunner.h"
+#include "databasefiles.h"
+#include "journal.h"
+#include "loginpackets.h"
+#include "textcodec.h"
+
+#include <sqlite3.h>
+
+namespace standin {
+
+namespace {
+
+constexpr size_t kDefaultPacketSize = 4096;
+
+void dbNameFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    const auto *session = static_cast<Session *>(sqlite3_user_data(context));
+    sqlite3_result_text(context, session->databaseName().c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void versionFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    const std::string version = "Microsoft SQL Server 2022 (RTM) - 16.0.1000.6 (X64)\n"
+                                "\tSQL stand-in on SQLite " +
+                                std::string(sqlite3_libversion());
+    sqlite3_result_text(context, version.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void spidFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    const auto *session = static_cast<Session *>(sqlite3_user_data(context));
+    sqlite3_result_int(context, session->spid());
+}
+
+void tranCountFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    const auto *session = static_cast<Session *>(sqlite3_user_data(context));
+    sqlite3_result_int(context, sqlite3_get_autocommit(session->database()) ? 0 : 1);
+}
+
+int progressHandler(void *data)
+{
+    return static_cast<Session *>(data)->stopRequested() ? 1 : 0;
+}
+
+} // namespace
+
+Session::Session(int socketFd, int number, const ServerOptions &options, Journal *journal,
+                 int stopFd)
+    : m_channel(socketFd, stopFd), m_number(number), m_options(options), m_journal(journal),
+      m_serverName(serverDisplayName(options)), m_spid(static_cast<uint16_t>(50 + number % 30000))
+{
+}
+
+Session::~Session()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+std::string Session::run()
+{
+    try {
+        if (!serveLogin())
+            return "login refused";
+        TdsMessage message;
+        while (m_channel.readMessage(message)) {
+            switch (message.type) {
+            case PacketSqlBatch:
+                serveBatch(message);
+                break;
+            case PacketAttention:
+                // The batch had already ended when the client gave up on it.
+                {
+                    TokenBuffer tokens;
+                    writeDone(tokens, DoneAttention, 0, 0);
+                    m_channel.write(tokens);
+                    m_channel.endMessage();
+                }
+                break;
+            case PacketRpc:
+            case PacketTransactionManager:
+            case PacketBulkLoad:
+                refuseRequest("The SQL stand-in runs SQL batches only; remote procedure calls, "
+                              "transaction manager and bulk load requests are not supported.");
+                break;
+            default:
+                throw ProtocolError("unexpected packet type " + std::to_string(message.type) +
+                                    " after login");
+            }
+        }
+        return "client disconnected";
+    } catch (const ProtocolError &e) {
+        return std::string("protocol error: ") + e.what();
+    } catch (const ConnectionClosed &e) {
+        return e.what();
+    } catch (const std::exception &e) {
+        return std::string("internal error: ") + e.what();
+    }
+}
+
+bool Session::serveLogin()
+{
+    TdsMessage message;
+    if (!m_channel.readMessage(message))
+        throw ConnectionClosed("client closed the connection before logging in");
+    if (message.type == PacketPrelogin) {
+        checkPrelogin(message.payload);
+        const std::vector<uint8_t> answer = preloginResponse();
+        TokenBuffer tokens;
+        tokens.bytes(answer.data(), answer.size());
+        m_channel.write(tokens);
+        m_channel.endMessage();
+        if (!m_channel.readMessage(message))
+            throw ConnectionClosed("client closed the connection before logging in");
+    }
+    if (message.type != PacketLogin7)
+        throw ProtocolError("expected LOGIN7, got packet type " + std::to_string(message.type));
+    const Login7 login = parseLogin7(message.payload);
+    if (login.tdsVersion < 0x72000000)
+        throw ProtocolError("TDS versions before 7.2 are not served");
+    m_channel.setSpid(m_spid);
+
+    if (login.integratedSecurity) {
+        refuseLogin(18452, 14,
+                    "Login failed. The login is from an untrusted domain and cannot be used with "
+                    "Integrated authentication.");
+        return false;
+    }
+    const LoginAccount *account = nullptr;
+    for (const LoginAccount &candidate : m_options.logins) {
+        if (equalsIgnoringAsciiCase(candidate.name, login.userName) &&
+            candidate.password == login.password) {
+            account = &candidate;
+            break;
+        }
+    }
+    if (!account) {
+        refuseLogin(18456, 14, "Login failed for user '" + login.userName + "'.");
+        return false;
+    }
+    const std::string requested =
+        login.database.empty() ? account->defaultDatabase : login.database;
+    std::string error;
+    m_db = openDatabase(requested, &m_databaseName, &error);
+    if (!m_db) {
+        refuseLogin(4060, 11,
+                    "Cannot open database \"" + requested +
+                        "\" requested by the login. The login failed.");
+        return false;
+    }
+    m_loginName = login.userName;
+
+    size_t packetSize = login.packetSize == 0 ? kDefaultPacketSize : login.packetSize;
+    packetSize = std::clamp<size_t>(packetSize, 512, 32767);
+    TokenBuffer tokens;
+    writeEnvChange(tokens, EnvChange::Database, m_databaseName, "master");
+    writeMessage(
+        tokens, false,
+        {5701, 2, 0, "Changed database context to '" + m_databaseName + "'.", m_serverName, 0});
+    writeCollationEnvChange(tokens);
+    writeEnvChange(tokens, EnvChange::Language, "us_english", "");
+    writeEnvChange(tokens, EnvChange::PacketSize, std::to_string(packetSize),
+                   std::to_string(m_channel.packetSize()));
+    writeLoginAck(tokens);
+    writeDone(tokens, DoneFinal, 0, 0);
+    m_channel.write(tokens);
+    m_channel.endMessage();
+    m_channel.setPacketSize(packetSize);
+    if (m_options.log)
+        m_options.log("connection " + std::to_string(m_number) + " logged in as " + m_loginName +
+                      " to " + m_databaseName);
+    return true;
+}
+
+void Session::refuseLogin(int32_t number, uint8_t severity, const std::string &text)
+{
+    TokenBuffer tokens;
+    writeMessage(tokens, true, {number, 1, severity, text, m_serverName, 1});
+    writeDone(tokens, DoneError, 0, 0);
+    m_channel.write(tokens);
+    m_channel.endMessage();
+}
+
+void Session::refuseRequest(const std::string &text)
+{
+    TokenBuffer tokens;
+    writeMessage(tokens, true, {50000, 1, 16, text, m_serverName, 1});
+    writeDone(tokens, DoneError, 0, 0);
+    m_channel.write(tokens);
+    m_channel.endMessage();
+}
+
+void Session::serveBatch(const TdsMessage &message)
+{
+    const std::vector<uint8_t> &p = message.payload;
+    // ALL_HEADERS: a total length that counts itself, then headers that each count themselves.
+    if (p.size() < 4)
+        throw ProtocolError("SQL batch without ALL_HEADERS");
+    const size_t total =
+        size_t(p[0]) | (size_t(p[1]) << 8) | (size_t(p[2]) << 16) | (size_t(p[3]) << 24);
+    if (total < 4 || total > p.size())
+        throw ProtocolError("SQL batch ALL_HEADERS length " + std::to_string(total) +
+                            " does not fit the message");
+    for (size_t at = 4; at < total;) {
+        if (at + 6 > total)
+            throw ProtocolError("SQL batch header is truncated");
+        const size_t length = size_t(p[at]) | (size_t(p[at + 1]) << 8) | (size_t(p[at + 2]) << 16) |
+                              (size_t(p[at + 3]) << 24);
+        if (length < 6 || length > total - at)
+            throw ProtocolError("SQL batch header length does not fit ALL_HEADERS");
+        at += length;
+    }
+    if ((p.size() - total) % 2 != 0)
+        throw ProtocolError("SQL batch text has an odd number of bytes");
+    const std::u16string text = utf16FromLittleEndian(p.data() + total, p.size() - total);
+    if (m_journal)
+        m_journal->recordBatch(m_number, m_loginName, m_databaseName, text);
+    BatchRunner runner(*this);
+    runner.run(utf16ToUtf8(text));
+}
+
+bool Session::stopRequested()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastStopCheck < std::chrono::milliseconds(5))
+        return m_channel.attentionReceived();
+    m_lastStopCheck = now;
+    return m_channel.stopRequested();
+}
+
+sqlite3 *Session::openDatabase(const std::string &name, std::string *canonicalName,
+                               std::string *error)
+{
+    const auto file = findDatabaseFile(m_options.dataDir, name);
+    if (!file) {
+        *error = "no such database";
+        return nullptr;
+    }
+    sqlite3 *db = openDatabaseFile(*file, false, error);
+    if (!db)
+        return nullptr;
+    sqlite3_create_function(db, "db_name", 0, SQLITE_UTF8, this, dbNameFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "standin_version", 0, SQLITE_UTF8, this, versionFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "standin_spid", 0, SQLITE_UTF8, this, spidFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "standin_trancount", 0, SQLITE_UTF8, this, tranCountFunction,
+                            nullptr, nullptr);
+    sqlite3_progress_handler(db, 1000, progressHandler, this);
+    const std::string stem = file->stem().string();
+    *canonicalName = stem;
+    return db;
+}
+
+bool Session::switchDatabase(const std::string &name, std::string *error)
+{
+    std::string canonical;
+    sqlite3 *db = openDatabase(name, &canonical, error);
+    if (!db)
+        return false;
+    sqlite3_close_v2(m_db);
+    m_db = db;
+    m_databaseName = canonical;
+    return true;
+}
+
+} // namespace standin

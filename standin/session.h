@@ -1,0 +1,59 @@
+#pragma once
+
+#include "serveroptions.h"
+#include "tdschannel.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace standin {
+
+class Journal;
+
+// One client connection from its first packet to its end: PRELOGIN, LOGIN7 and the
+// login checks, then batches until the client leaves. Runs on its own thread; whatever
+// the client sends, it ends only this connection.
+class Session {
+public:
+    Session(int socketFd, int number, const ServerOptions &options, Journal *journal, int stopFd);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Never throws; returns why the connection ended.
+    std::string run();
+
+    // Used while a batch runs.
+    TdsChannel &channel() { return m_channel; }
+    sqlite3 *database() const { return m_db; }
+    const std::string &databaseName() const { return m_databaseName; }
+    const std::string &serverName() const { return m_serverName; }
+    uint16_t spid() const { return m_spid; }
+    // Cheap enough to call after every statement: looks at the socket at most every few ms.
+    bool stopRequested();
+    // Switches to another database; false (and the current one kept) when it is missing.
+    bool switchDatabase(const std::string &name, std::string *error);
+
+private:
+    bool serveLogin();
+    void refuseLogin(int32_t number, uint8_t severity, const std::string &text);
+    void serveBatch(const TdsMessage &message);
+    void refuseRequest(const std::string &text);
+    sqlite3 *openDatabase(const std::string &name, std::string *canonicalName, std::string *error);
+
+    TdsChannel m_channel;
+    int m_number;
+    const ServerOptions &m_options;
+    Journal *m_journal;
+    std::string m_serverName;
+    uint16_t m_spid;
+    std::string m_loginName;
+    std::string m_databaseName;
+    sqlite3 *m_db = nullptr;
+    std::chrono::steady_clock::time_point m_lastStopCheck;
+};
+
+} // namespace standin

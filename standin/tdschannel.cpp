@@ -1,0 +1,254 @@
+#include "tdschannel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace standin {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+
+bool knownPacketType(uint8_t type)
+{
+    switch (type) {
+    case PacketSqlBatch:
+    case PacketRpc:
+    case PacketAttention:
+    case PacketBulkLoad:
+    case PacketTransactionManager:
+    case PacketLogin7:
+    case PacketSspi:
+    case PacketPrelogin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Polls the socket for `events` and the stop descriptor; returns the socket's revents,
+// or throws when the server is stopping.
+short waitFor(int fd, int stopFd, short events, int timeoutMs)
+{
+    pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+    for (;;) {
+        const int n = ::poll(fds, 2, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ConnectionClosed(std::string("poll failed: ") + std::strerror(errno));
+        if (fds[1].revents)
+            throw ConnectionClosed("server stopping");
+        return fds[0].revents;
+    }
+}
+
+} // namespace
+
+TdsChannel::TdsChannel(int socketFd, int stopFd) : m_fd(socketFd), m_stopFd(stopFd) {}
+
+void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, bool *cleanClose)
+{
+    size_t got = std::min(count, m_pending.size());
+    if (got > 0) {
+        std::memcpy(dest, m_pending.data(), got);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(got));
+    }
+    while (got < count) {
+        if (m_peerGone)
+            throw ConnectionClosed("client closed the connection");
+        waitFor(m_fd, m_stopFd, POLLIN, -1);
+        const ssize_t n = ::recv(m_fd, dest + got, count - got, MSG_DONTWAIT);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n == 0) {
+            m_peerGone = true;
+            if (atMessageStart && got == 0 && cleanClose) {
+                *cleanClose = true;
+                return;
+            }
+            throw ConnectionClosed("client closed the connection in the middle of a packet");
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            throw ConnectionClosed(std::string("receive failed: ") + std::strerror(errno));
+        }
+    }
+}
+
+bool TdsChannel::readMessage(TdsMessage &message)
+{
+    message.type = 0;
+    message.payload.clear();
+    bool first = true;
+    for (;;) {
+        uint8_t header[kHeaderSize];
+        bool cleanClose = false;
+        readExact(header, kHeaderSize, first, &cleanClose);
+        if (cleanClose)
+            return false;
+        const uint8_t type = header[0];
+        const uint8_t status = header[1];
+        const size_t length = (size_t(header[2]) << 8) | header[3];
+        if (!knownPacketType(type))
+            throw ProtocolError("unknown packet type " + std::to_string(type));
+        if (!first && type != message.type)
+            throw ProtocolError("packet type changed inside a message");
+        if (length < kHeaderSize)
+            throw ProtocolError("packet length " + std::to_string(length) + " is too small");
+        if (length > m_packetSize)
+            throw ProtocolError("packet of " + std::to_string(length) +
+                                " bytes is larger than the negotiated " +
+                                std::to_string(m_packetSize));
+        const size_t body = length - kHeaderSize;
+        if (message.payload.size() + body > m_maxMessageSize)
+            throw ProtocolError("message larger than " + std::to_string(m_maxMessageSize) +
+                                " bytes");
+        message.type = type;
+        const size_t at = message.payload.size();
+        message.payload.resize(at + body);
+        readExact(message.payload.data() + at, body, false, nullptr);
+        first = false;
+        if (status & 0x01)
+            return true;
+        if (type == PacketAttention)
+            throw ProtocolError("ATTENTION packet without end-of-message flag");
+    }
+}
+
+void TdsChannel::pullAvailable()
+{
+    if (m_peerGone)
+        return;
+    uint8_t chunk[16384];
+    for (;;) {
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            // A client waiting for our answer sends nothing but ATTENTION; anything
+            // larger than a few packets is not worth keeping in memory.
+            if (m_pending.size() + size_t(n) > 4 * 65536)
+                throw ProtocolError("client sent data while a batch was running");
+            m_pending.insert(m_pending.end(), chunk, chunk + n);
+            continue;
+        }
+        if (n == 0) {
+            m_peerGone = true;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        m_peerGone = true;
+        return;
+    }
+}
+
+bool TdsChannel::bufferedAttention()
+{
+    // Only an ATTENTION at the head of what is waiting counts; it is consumed here.
+    if (m_pending.size() >= kHeaderSize && m_pending[0] == PacketAttention) {
+        const size_t length = (size_t(m_pending[2]) << 8) | m_pending[3];
+        if (length < kHeaderSize || length > m_packetSize)
+            throw ProtocolError("malformed ATTENTION packet");
+        if (m_pending.size() >= length) {
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(length));
+            m_attention = true;
+        }
+    }
+    return m_attention;
+}
+
+bool TdsChannel::stopRequested()
+{
+    if (m_attention)
+        return true;
+    pollfd stop = {m_stopFd, POLLIN, 0};
+    if (::poll(&stop, 1, 0) > 0)
+        return true;
+    pullAvailable();
+    return bufferedAttention() || m_peerGone;
+}
+
+bool TdsChannel::waitForStopRequest(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (stopRequested())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 60000)));
+        if (n < 0 && errno != EINTR)
+            return true;
+        if (n > 0 && (fds[1].revents || (fds[0].revents & (POLLERR | POLLNVAL))))
+            return true;
+    }
+}
+
+void TdsChannel::write(const TokenBuffer &tokens)
+{
+    m_out.insert(m_out.end(), tokens.data().begin(), tokens.data().end());
+    const size_t body = m_packetSize - kHeaderSize;
+    size_t sent = 0;
+    // Keep at least one byte back so endMessage always has a packet to flag.
+    while (m_out.size() - sent > body) {
+        sendPacket(m_out.data() + sent, body, PacketReply, false);
+        sent += body;
+    }
+    if (sent > 0)
+        m_out.erase(m_out.begin(), m_out.begin() + static_cast<long>(sent));
+}
+
+void TdsChannel::endMessage(uint8_t type)
+{
+    const size_t body = m_packetSize - kHeaderSize;
+    size_t sent = 0;
+    while (m_out.size() - sent > body) {
+        sendPacket(m_out.data() + sent, body, type, false);
+        sent += body;
+    }
+    sendPacket(m_out.data() + sent, m_out.size() - sent, type, true);
+    m_out.clear();
+}
+
+void TdsChannel::sendPacket(const uint8_t *data, size_t count, uint8_t type, bool last)
+{
+    std::vector<uint8_t> packet(kHeaderSize + count);
+    const size_t length = packet.size();
+    packet[0] = type;
+    packet[1] = last ? 0x01 : 0x00;
+    packet[2] = static_cast<uint8_t>(length >> 8);
+    packet[3] = static_cast<uint8_t>(length);
+    packet[4] = static_cast<uint8_t>(m_spid >> 8);
+    packet[5] = static_cast<uint8_t>(m_spid);
+    packet[6] = m_packetId++;
+    packet[7] = 0;
+    if (count > 0)
+        std::memcpy(packet.data() + kHeaderSize, data, count);
+    sendAll(packet.data(), packet.size());
+}
+
+void TdsChannel::sendAll(const uint8_t *data, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::send(m_fd, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitFor(m_fd, m_stopFd, POLLOUT, -1);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            m_peerGone = true;
+            throw ConnectionClosed(std::string("send failed: ") + std::strerror(errno));
+        }
+    }
+}
+
+} // namespace standin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the real `sqlstandin` executable as a child process on a free loopback port, with
+// its own temporary data folder, for integration tests that go through ODBC and FreeTDS.
+//
+//     StandinProcess server;
+//     server.addLogin("sa", "secret", "Company1");
+//     server.createDatabase("Company1", "CREATE TABLE t(a INTEGER);");
+//     ASSERT_TRUE(server.start(&error)) << error.toStdString();
+//     ... connect to server.host(), server.port() ...
+//
+// The server's log (one line per connection opened and closed) goes to
+// <dataDir>/sqlstandin.log.
+class StandinProcess {
+public:
+    StandinProcess();  // makes a temporary data folder
+    ~StandinProcess(); // stops the server (SIGTERM, then SIGKILL), removes the folder
+    StandinProcess(const StandinProcess &) = delete;
+    StandinProcess &operator=(const StandinProcess &) = delete;
+
+    QString dataDir() const;
+    void addLogin(const QString &name, const QString &password,
+                  const QString &defaultDb = QStringLiteral("master"));
+    void enableJournal(); // --journal <dataDir>/journal.jsonl
+    // Creates NAME.sqlite in the data folder and runs `sql` (SQLite syntax, may be empty)
+    // on it directly. Throws toolkit::Failure when the SQL fails.
+    void createDatabase(const QString &name, const QString &sql = {});
+    // Runs `sql` on an existing NAME.sqlite directly (e.g. to check what a script did)
+    // and returns the first column of every row as text ("NULL" for NULL).
+    QStringList queryDatabase(const QString &name, const QString &sql) const;
+
+    // Launches and waits (at most 10 s) for "listening on HOST:PORT".
+    bool start(QString *error = nullptr);
+    quint16 port() const { return m_port; }
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    bool isRunning() const;
+
+    void kill(); // SIGKILL, for "server vanishes" tests
+    void stop(); // SIGTERM and wait
+
+    QString journalPath() const;
+    QList<QJsonObject> journal() const; // the journal lines parsed
+    int connectionCount() const;        // connections the server has accepted so far
+    QString log() const;                // the server's standard error so far
+    // Extra command-line arguments, e.g. {"--browser", "--instance", "NAME"}.
+    void addArguments(const QStringList &arguments) { m_extraArguments += arguments; }
+
+    static QString binaryPath();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QStringList m_logins;
+    QStringList m_extraArguments;
+    bool m_journal = false;
+    quint16 m_port = 0;
+};
