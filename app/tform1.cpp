@@ -1,6 +1,8 @@
 #include "app/tform1.h"
 
 #include "app/form1texts.h"
+#include "components/msgform/tmsgform.h"
+#include "connection/dbconnection.h"
 #include "toolkit/uifont.h"
 
 #include <QCloseEvent>
@@ -28,6 +30,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
+    createComponents();
 }
 
 TForm1::~TForm1() = default;
@@ -113,17 +116,21 @@ void TForm1::buildControls()
     connect(escape, &QShortcut::activated, BitBtn2, &QPushButton::click);
 }
 
-void TForm1::FormCreate() {}
-
 void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
 }
 
-void TForm1::FormClose() {}
+void TForm1::FormClose()
+{
+    ADOConnection1->close(); // closes the alias table with it
+}
 
-void TForm1::BitBtn1Click() {}
+void TForm1::BitBtn1Click()
+{
+    MsgFormHelp->ShowMessageIndex(1);
+}
 
 void TForm1::BitBtn2Click()
 {

@@ -1,6 +1,17 @@
 #pragma once
 
+#include "connection/connectionparams.h"
+
 #include <QWidget>
+
+class TMsgForm;
+namespace db {
+class DbConnection;
+class DbTable;
+} // namespace db
+namespace toolkit {
+class DataSource;
+}
 
 class QFrame;
 class QLabel;
@@ -34,6 +45,28 @@ public:
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
 
+    // Components without a visible part; the window owns them for its whole life.
+    db::DbConnection *ADOConnection1 = nullptr;
+    db::DbTable *ADOTable1 = nullptr;
+    TMsgForm *MsgForm1 = nullptr;
+    TMsgForm *MsgForm2 = nullptr;
+    TMsgForm *MsgFormHelp = nullptr;
+
+    // Filled once by the creation sequence from the set-up file; read-only after that.
+    const ConnectionParams &connectionParams() const { return m_connectionParams; }
+
+    // Reads the set-up file into `params`. False when it is missing: the user has been
+    // told, and the caller must end the program.
+    bool ReadSetupFile(ConnectionParams &params);
+
+    // Finds a login that works and returns the connection string ending in
+    // "Initial Catalog="; empty text, after a message, when none does.
+    QString BuildConnectionString(QString ServerName, QString LoginName, QString Password,
+                                  QString IntegratedFlag);
+
+    // The application's tag when the set-up file is missing.
+    static constexpr int kMissingSetupFileTag = 5;
+
     static constexpr int kProgressStep = 10;
 
 protected:
@@ -45,5 +78,8 @@ private Q_SLOTS:
 
 private:
     void buildControls();
+    void createComponents();
     void FormClose();
+
+    ConnectionParams m_connectionParams;
 };

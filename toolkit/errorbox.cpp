@@ -10,7 +10,11 @@ namespace toolkit {
 namespace {
 void showBox(QMessageBox::Icon icon, const QString &message, QWidget *parent)
 {
-    QMessageBox box(icon, QApplication::applicationDisplayName(), message, QMessageBox::Ok, parent);
+    // Some messages separate their lines by a lone carriage return: show those as breaks.
+    QString shown = message;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, QApplication::applicationDisplayName(), shown, QMessageBox::Ok, parent);
     box.setFont(uiFont());
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -1,5 +1,6 @@
 #include "app/form1texts.h"
 #include "app/mainwindow.h"
+#include "components/msgform/tmsgform.h"
 #include "tests/support/modalcloser.h"
 #include "toolkit/guardedapplication.h"
 
@@ -91,6 +92,11 @@ struct CloseWay {
     std::function<void(TForm1 &)> act;
 };
 
+void PrintTo(const CloseWay &way, std::ostream *os)
+{
+    *os << way.name;
+}
+
 class MainWindowCloses : public ::testing::TestWithParam<CloseWay> {};
 
 TEST_P(MainWindowCloses, AndTheEventLoopEnds)
@@ -98,6 +104,8 @@ TEST_P(MainWindowCloses, AndTheEventLoopEnds)
     TForm1 form;
     bool acted = false;
     QTimer::singleShot(0, &form, [&] {
+        form.activateWindow(); // Esc acts in the active window, as a user's key would
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         acted = true;
         GetParam().act(form);
     });
@@ -129,3 +137,78 @@ INSTANTIATE_TEST_SUITE_P(
                                [](TForm1 &f) { QTest::mouseClick(f.BitBtn2, Qt::LeftButton); }},
                       CloseWay{"CloseBox", [](TForm1 &f) { f.close(); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MainWindow, HelpButtonShowsTheSixHelpLinesAndChangesNothing)
+{
+    TForm1 form;
+    form.show();
+    form.Memo1->setPlainText(QStringLiteral("SELECT 1;"));
+    ModalCloser closer;
+    QString shownCaption;
+    const auto readAndClose = [&shownCaption](QWidget *modal) {
+        auto *label = modal->findChild<QWidget *>(QStringLiteral("MsgLabel"));
+        ASSERT_NE(label, nullptr);
+        shownCaption = label->property("caption").toString();
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    };
+    closer.then(readAndClose);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+
+    const QString expected = form1texts::helpLines().join(QLatin1Char('\r')) + QLatin1Char('\r');
+    EXPECT_EQ(shownCaption, expected);
+    EXPECT_EQ(form1texts::helpLines().size(), 6);
+    EXPECT_EQ(closer.seenClasses(), QStringList{QStringLiteral("TShowMsgForm")});
+    EXPECT_EQ(form.MsgFormHelp->ModalResult(), 1);
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("SELECT 1;"));
+    EXPECT_FALSE(form.BitBtnDo->isEnabled());
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(MainWindow, MessageComponentsAreConfiguredAsTheWindowNeedsThem)
+{
+    TForm1 form;
+    struct Expected {
+        TMsgForm *form;
+        TAlignment alignment;
+        TMsgPicType picture;
+        QStringList list1;
+        QStringList list2;
+    } const table[] = {
+        {form.MsgForm1,
+         TAlignment::taLeftJustify,
+         TMsgPicType::Information,
+         {form1texts::successLine()},
+         {}},
+        {form.MsgForm2,
+         TAlignment::taLeftJustify,
+         TMsgPicType::Error,
+         {form1texts::failureLine(), {}, {}, {}, {}, {}},
+         {form1texts::noFileLine()}},
+        {form.MsgFormHelp,
+         TAlignment::taRightJustify,
+         TMsgPicType::Information,
+         form1texts::helpLines(),
+         {}},
+    };
+    for (const Expected &e : table) {
+        SCOPED_TRACE(e.form->objectName().toStdString());
+        EXPECT_EQ(e.form->Alignment(), e.alignment);
+        EXPECT_EQ(e.form->MsgPicType(), e.picture);
+        EXPECT_EQ(e.form->MessageList1(), e.list1);
+        EXPECT_EQ(e.form->MessageList2(), e.list2);
+        EXPECT_TRUE(e.form->MessageList3().isEmpty());
+        EXPECT_TRUE(e.form->MessageList4().isEmpty());
+        EXPECT_TRUE(e.form->ScreenCenter());
+        EXPECT_TRUE(e.form->DefaultSet());
+        EXPECT_FALSE(e.form->Screen640());
+        EXPECT_FALSE(e.form->MainFormCenter());
+        EXPECT_EQ(e.form->TopMsg(), 100);
+        EXPECT_EQ(e.form->LeftMsg(), 200);
+        EXPECT_EQ(e.form->Height(), 120);
+        EXPECT_EQ(e.form->Width(), 320);
+        EXPECT_EQ(e.form->MsgBtn(), TMsgBtn::Ok);
+        EXPECT_EQ(e.form->MessageIndex(), TMsgIndex::Msg1);
+        EXPECT_EQ(e.form->Font().pixelSize(), 11);
+        EXPECT_TRUE(e.form->Title().isEmpty());
+    }
+}

@@ -22,9 +22,16 @@ void ModalCloser::then(Action action)
 void ModalCloser::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == m_lastHandled || m_actions.isEmpty())
+    if (!modal || !modal->isVisible() || modal == m_lastHandled)
         return;
     m_lastHandled = modal;
+    if (m_actions.isEmpty()) {
+        m_unexpected.append(QString::fromLatin1(modal->metaObject()->className()));
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            m_unexpected.last() += QStringLiteral(": ") + box->text();
+        modal->close();
+        return;
+    }
     m_seenClasses.append(QString::fromLatin1(modal->metaObject()->className()));
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         m_seenTexts.append(box->text());

@@ -10,7 +10,8 @@
 
 // Answers modal windows from a test: each time a modal window becomes active, the next
 // queued action runs on it (read its text, press a key, click a button). Polls on a short
-// timer inside the modal loop, so no test sleeps.
+// timer inside the modal loop, so no test sleeps. A modal window with no action queued is
+// recorded in unexpected() and closed.
 class ModalCloser : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
     // Modal windows seen so far, by class name.
     const QStringList &seenClasses() const { return m_seenClasses; }
     int pending() const { return int(m_actions.size()); }
+    // Modal windows that appeared with no action queued: recorded by class name and
+    // closed, so that a test fails on them instead of hanging.
+    const QStringList &unexpected() const { return m_unexpected; }
 
 private:
     void poll();
@@ -41,4 +45,5 @@ private:
     QPointer<QWidget> m_lastHandled;
     QStringList m_seenTexts;
     QStringList m_seenClasses;
+    QStringList m_unexpected;
 };

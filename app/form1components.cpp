@@ -1,0 +1,66 @@
+#include "app/form1texts.h"
+#include "app/tform1.h"
+#include "components/msgform/tmsgform.h"
+#include "connection/dbconnection.h"
+#include "connection/dbtable.h"
+#include "toolkit/uifont.h"
+
+namespace {
+// The settings the three message components share; they differ in alignment, picture
+// and lines.
+TMsgForm *makeMessageForm(QObject *owner, const char *name, TAlignment alignment,
+                          TMsgPicType picture)
+{
+    auto *form = new TMsgForm(owner);
+    form->setObjectName(QLatin1String(name));
+    form->setAlignment(alignment);
+    form->setScreenCenter(true);
+    form->setDefaultSet(true);
+    form->setScreen640(false);
+    form->setMainFormCenter(false);
+    form->setTopMsg(100);
+    form->setLeftMsg(200);
+    form->setHeight(120);
+    form->setWidth(320);
+    form->setdMyWidth1(0);
+    form->setdMyWidth2(0);
+    form->setdMyWidth3(0);
+    form->setAutoSize(false);
+    form->setMessageIndex(TMsgIndex::Msg1);
+    form->setMsgBtn(TMsgBtn::Ok);
+    form->setModalResult(0);
+    form->setFont(toolkit::uiFont());
+    form->setMsgPicType(picture);
+    return form;
+}
+} // namespace
+
+void TForm1::createComponents()
+{
+    ADOConnection1 = new db::DbConnection(this);
+    ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
+    ADOConnection1->setProvider(QStringLiteral("SQLOLEDB.1"));
+    ADOConnection1->setLoginPrompt(false);
+    ADOConnection1->setKeepConnection(false);
+    ADOConnection1->setCommandTimeout(300);
+    ADOConnection1->setIsolationLevel(db::IsolationLevel::RepeatableRead);
+
+    ADOTable1 = new db::DbTable(this);
+    ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
+    ADOTable1->setConnection(ADOConnection1);
+    ADOTable1->setTableName(QStringLiteral("Alias_Zarvo"));
+
+    MsgForm1 =
+        makeMessageForm(this, "MsgForm1", TAlignment::taLeftJustify, TMsgPicType::Information);
+    MsgForm1->MessageList1() = {form1texts::successLine()};
+
+    MsgForm2 = makeMessageForm(this, "MsgForm2", TAlignment::taLeftJustify, TMsgPicType::Error);
+    // A failed run writes "error =" and the failure's text into the second and third lines.
+    MsgForm2->MessageList1() = {
+        form1texts::failureLine(), QString(), QString(), QString(), QString(), QString()};
+    MsgForm2->MessageList2() = {form1texts::noFileLine()};
+
+    MsgFormHelp =
+        makeMessageForm(this, "MsgFormHelp", TAlignment::taRightJustify, TMsgPicType::Information);
+    MsgFormHelp->MessageList1() = form1texts::helpLines();
+}

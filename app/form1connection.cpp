@@ -1,0 +1,54 @@
+#include "app/tform1.h"
+#include "components/msgform/tmsgform.h"
+#include "connection/dbconnection.h"
+#include "connection/dbtable.h"
+#include "connection/fallbacklogin.h"
+#include "connection/serverconnection.h"
+#include "connection/setupfile.h"
+#include "toolkit/errorbox.h"
+#include "toolkit/guardedapplication.h"
+
+void TForm1::FormCreate()
+{
+    ADOConnection1->close();
+
+    m_connectionParams.Password.clear();
+    if (!ReadSetupFile(m_connectionParams)) {
+        // The user has seen why; the event loop ends as soon as it starts.
+        if (auto *app = toolkit::GuardedApplication::instance()) {
+            app->setTag(kMissingSetupFileTag);
+            app->requestTermination();
+        }
+        return;
+    }
+
+    // Failures from here on end the sequence and reach the standard error box through the
+    // caller; the window still opens.
+    const ConnectionParams &p = m_connectionParams;
+    const QString connectionString =
+        BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
+    ADOConnection1->setConnectionString(connectionString);
+    ADOConnection1->open();
+    ADOTable1->open();
+}
+
+bool TForm1::ReadSetupFile(ConnectionParams &params)
+{
+    if (readSetupFile(params) == SetupFileResult::Missing) {
+        toolkit::showPlainMessage(QStringLiteral("File Not Found InitPrg.txt"), this);
+        MsgFormHelp->ShowMessageIndex(1);
+        return false;
+    }
+    return true;
+}
+
+QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QString Password,
+                                      QString IntegratedFlag)
+{
+    ServerConnectionEnv env;
+    env.makeTestConnection = [] { return std::make_unique<db::DbConnection>(); };
+    env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
+    env.fallback = readFallbackLogin();
+    return ::BuildConnectionString(std::move(ServerName), std::move(LoginName), std::move(Password),
+                                   std::move(IntegratedFlag), env);
+}

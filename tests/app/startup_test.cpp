@@ -1,0 +1,119 @@
+#include "app/mainwindow.h"
+#include "connection/dbconnection.h"
+#include "connection/dbtable.h"
+#include "connection/serverconnection.h"
+#include "startupfixture.h"
+#include "tests/support/modalcloser.h"
+#include "toolkit/guardedapplication.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using StartUp = StartupFixture;
+
+TEST_F(StartUp, WorkingSetupLoginOpensTheMainConnectionAndTheAliasTable)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+    ModalCloser closer;
+    auto form = createMainWindow();
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_TRUE(form->ADOConnection1->isOpen());
+    ASSERT_TRUE(form->ADOTable1->isActive());
+    EXPECT_EQ(form->ADOTable1->rowCount(), 2);
+    EXPECT_EQ(form->ADOTable1->currentRow(), 0);
+    EXPECT_EQ(form->ADOTable1->fieldText(QStringLiteral("DatabaseDesc")),
+              QString::fromUtf8("شرکت یک"));
+
+    // The main connection uses the returned string unchanged: the set-up login, no
+    // catalog, so the login's default database holds the alias table.
+    const QString expected = QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo;Password=\"") +
+                             QString::fromLatin1(kPassword) +
+                             QStringLiteral("\";Persist Security Info=True; Data Source=") +
+                             dataSource() + QStringLiteral(";Initial Catalog=");
+    EXPECT_EQ(form->ADOConnection1->connectionString(), expected);
+    EXPECT_FALSE(form->BitBtnDo->isEnabled());
+    EXPECT_FALSE(toolkit::GuardedApplication::instance()->terminationRequested());
+}
+
+TEST_F(StartUp, WrongPasswordWithAWorkingFallbackOpensThroughTheFallback)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
+    writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
+                  QFile::ReadOwner | QFile::WriteOwner);
+    ModalCloser closer;
+    auto form = createMainWindow();
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_TRUE(form->ADOConnection1->isOpen());
+    EXPECT_TRUE(form->ADOTable1->isActive());
+    EXPECT_TRUE(form->ADOConnection1->connectionString().startsWith(
+        QStringLiteral("Provider=SQLOLEDB.1;User ID=admin;Password=adminpw;")));
+    // The set-up values are kept for the next call, which starts at the first attempt.
+    EXPECT_EQ(form->connectionParams().LoginName, QString::fromLatin1(kLogin));
+    EXPECT_EQ(form->connectionParams().Password, QStringLiteral("wrong"));
+}
+
+TEST_F(StartUp, FallbackInAFileOthersCanReadIsNotUsed)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
+    writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return)); // no working login
+    closer.then(ModalCloser::pressKey(Qt::Key_Return)); // the error box
+    auto form = createMainWindow();
+    EXPECT_FALSE(form->ADOConnection1->isOpen());
+    EXPECT_FALSE(loginsSeen().contains(QStringLiteral("admin")));
+}
+
+TEST_F(StartUp, NoWorkingLoginShowsTheMessageThenTheErrorBoxAndTheWindowOpens)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    auto form = createMainWindow();
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    ASSERT_EQ(closer.seenTexts().size(), 2);
+    QString shownMessage = connectionFailureMessage();
+    shownMessage.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EXPECT_EQ(closer.seenTexts().at(0), shownMessage);
+    EXPECT_FALSE(closer.seenTexts().at(1).isEmpty()); // the open's own failure text
+    EXPECT_FALSE(form->ADOConnection1->isOpen());
+    EXPECT_FALSE(form->ADOTable1->isActive());
+    EXPECT_EQ(form->ADOConnection1->connectionString(), QString());
+
+    // The window is still usable: it shows, and the help button answers.
+    form->show();
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(closer.seenClasses().last(), QStringLiteral("TShowMsgForm"));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(StartUp, MissingAliasTableReachesTheErrorBoxWithTheServersText)
+{
+    server.stop();
+    StandinProcess other;
+    other.addLogin(QStringLiteral("zarvo"), QStringLiteral("pw"), QStringLiteral("Empty"));
+    other.createDatabase(QStringLiteral("Empty"));
+    ASSERT_TRUE(other.start());
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(composeSetupFile(other.host() + QLatin1Char(',') + QString::number(other.port()),
+                                QString(), QStringLiteral("zarvo"), QStringLiteral("pw")));
+    file.close();
+
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    auto form = createMainWindow();
+    ASSERT_EQ(closer.seenTexts().size(), 1);
+    EXPECT_TRUE(closer.seenTexts().at(0).contains(QStringLiteral("Alias_Zarvo")))
+        << closer.seenTexts().at(0).toStdString();
+    EXPECT_TRUE(form->ADOConnection1->isOpen());
+    EXPECT_FALSE(form->ADOTable1->isActive());
+}
