@@ -64,8 +64,7 @@ TShowMsgForm::TShowMsgForm(QWidget *parent)
     setFont(toolkit::uiFont());
     setBackgroundRole(QPalette::Button);
     createControls();
-    setFixedSize(316, 151);
-    layoutStrips();
+    setOuterSize({316, 151});
 
     // The window sees every key before the focused control.
     installEventFilter(this);
@@ -138,12 +137,14 @@ ButtonStates TShowMsgForm::buttonStates() const
 
 QSize TShowMsgForm::outerSize() const
 {
-    return frameGeometry().size();
+    return m_outerSize;
 }
 
 void TShowMsgForm::setOuterSize(QSize size)
 {
-    // The frame is known only once the platform has one; until then it counts as none.
+    m_outerSize = size;
+    // The frame is known only once the platform has made the window; until then it counts
+    // as none, and the show applies the size again.
     const QSize frame = frameGeometry().size() - geometry().size();
     setFixedSize((size - frame).expandedTo(QSize(0, 0)));
     layoutStrips();
@@ -268,6 +269,7 @@ void TShowMsgForm::place()
 
 void TShowMsgForm::showEvent(QShowEvent *event)
 {
+    setOuterSize(m_outerSize);
     if (m_centreOnScreen) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();

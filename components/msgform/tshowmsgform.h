@@ -33,7 +33,7 @@ public:
     MsgButton *button(int index) const;
     msgwindow::ButtonStates buttonStates() const;
 
-    // The window's outer size and position, frame included.
+    // The window's outer size, frame included, as the message's arithmetic gave it.
     QSize outerSize() const;
     void setOuterSize(QSize size);
 
@@ -58,6 +58,7 @@ private:
     void onButtonClicked();
 
     TMsgForm *m_component = nullptr;
+    QSize m_outerSize;
     bool m_centreOnScreen = false;
     QString m_helpFile;
 

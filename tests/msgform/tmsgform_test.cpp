@@ -1,0 +1,396 @@
+// The component: construction values, ownership, list selection and what a show writes back.
+#include "components/msgform/messagelabel.h"
+#include "components/msgform/msgwindowgeometry.h"
+#include "showhelpers.h"
+#include "toolkit/uifont.h"
+
+#include <QGuiApplication>
+#include <QMetaProperty>
+#include <QScreen>
+
+#include <climits>
+
+namespace {
+
+TEST(Construction, GivesTheInitialValues)
+{
+    const TMsgForm form;
+    EXPECT_EQ(form.Alignment(), TAlignment::taLeftJustify);
+    EXPECT_TRUE(form.MessageList1().isEmpty());
+    EXPECT_TRUE(form.MessageList2().isEmpty());
+    EXPECT_TRUE(form.MessageList3().isEmpty());
+    EXPECT_TRUE(form.MessageList4().isEmpty());
+    EXPECT_TRUE(form.ScreenCenter());
+    EXPECT_TRUE(form.DefaultSet());
+    EXPECT_TRUE(form.Screen640());
+    EXPECT_FALSE(form.MainFormCenter());
+    EXPECT_TRUE(form.Picture().isNull());
+    EXPECT_EQ(form.TopMsg(), 100);
+    EXPECT_EQ(form.LeftMsg(), 200);
+    EXPECT_EQ(form.Height(), 120);
+    EXPECT_EQ(form.Width(), 320);
+    EXPECT_EQ(form.Title(), QString());
+    EXPECT_EQ(form.dMyCaption1(), QString());
+    EXPECT_EQ(form.dMyCaption2(), QString());
+    EXPECT_EQ(form.dMyCaption3(), QString());
+    EXPECT_EQ(form.dMyGlyph1(), nullptr);
+    EXPECT_EQ(form.dMyGlyph2(), nullptr);
+    EXPECT_EQ(form.dMyGlyph3(), nullptr);
+    EXPECT_EQ(form.dMyWidth1(), 0);
+    EXPECT_EQ(form.dMyWidth2(), 0);
+    EXPECT_EQ(form.dMyWidth3(), 0);
+    EXPECT_FALSE(form.AutoSize());
+    EXPECT_EQ(form.MessageIndex(), TMsgIndex::Msg1);
+    EXPECT_EQ(form.MsgBtn(), TMsgBtn::Ok);
+    EXPECT_EQ(form.ModalResult(), 0);
+    EXPECT_EQ(form.Font(), toolkit::uiFont());
+    EXPECT_EQ(form.MsgPicType(), TMsgPicType::None);
+}
+
+TEST(Construction, EnumerationsKeepTheirOrdinals)
+{
+    EXPECT_EQ(int(TMsgIndex::Msg4), 3);
+    EXPECT_EQ(int(TMsgBtn::Ok_Cancel_Close), 4);
+    EXPECT_EQ(int(TMsgBtn::Yes_No_Close), 3);
+    EXPECT_EQ(int(TMsgPicType::Confirmation), 4);
+    EXPECT_EQ(int(TMsgPicType::Custom), 5);
+    EXPECT_EQ(int(TAlignment::taCenter), 2);
+    EXPECT_EQ(mrAbort, 3);
+    EXPECT_EQ(mrYes, 6);
+    EXPECT_EQ(mrNo, 7);
+}
+
+TEST(Construction, PropertiesAreDeclaredInTheirOrderAndSettableByName)
+{
+    const QStringList expected = {"Alignment",      "MessageList1", "MessageList2", "MessageList3",
+                                  "MessageList4",   "ScreenCenter", "DefaultSet",   "Screen640",
+                                  "MainFormCenter", "Picture",      "TopMsg",       "LeftMsg",
+                                  "Height",         "Width",        "Title",        "dMyCaption1",
+                                  "dMyCaption2",    "dMyCaption3",  "dMyWidth1",    "dMyWidth2",
+                                  "dMyWidth3",      "AutoSize",     "MessageIndex", "MsgBtn",
+                                  "ModalResult",    "Font",         "MsgPicType"};
+    const QMetaObject &meta = TMsgForm::staticMetaObject;
+    QStringList declared;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        declared << QString::fromLatin1(meta.property(i).name());
+    EXPECT_EQ(declared, expected);
+
+    // A layout description sets enumerations by name or by ordinal.
+    TMsgForm form;
+    EXPECT_TRUE(form.setProperty("MsgBtn", QStringLiteral("Yes_No_Close")));
+    EXPECT_EQ(form.MsgBtn(), TMsgBtn::Yes_No_Close);
+    EXPECT_TRUE(form.setProperty("MsgPicType", 2));
+    EXPECT_EQ(form.MsgPicType(), TMsgPicType::Error);
+    EXPECT_TRUE(form.setProperty("Alignment", QStringLiteral("taRightJustify")));
+    EXPECT_EQ(form.Alignment(), TAlignment::taRightJustify);
+}
+
+struct IndexCase {
+    int number;
+    TMsgIndex index;
+    const char *shown;
+};
+
+void PrintTo(const IndexCase &c, std::ostream *out)
+{
+    *out << "number " << c.number;
+}
+
+class ShowMessageIndex : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(ShowMessageIndex, ShowsTheNumberedListAndKeepsTheIndex)
+{
+    const IndexCase c = GetParam();
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("list one")});
+    form.setMessageList2({QStringLiteral("list two")});
+    form.setMessageList3({QStringLiteral("list three")});
+    form.setMessageList4({QStringLiteral("list four")});
+    const QString expected = QLatin1String(c.shown) + QChar(13);
+    QString seen;
+    const auto readCaption = [&](TShowMsgForm &window) { seen = window.messageLabel()->caption(); };
+    showAndInspect(form, readCaption, ModalCloser::pressKey(Qt::Key_F2), c.number);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(form.MessageIndex(), c.index);
+
+    // A later plain ShowMessage shows the same list again.
+    seen.clear();
+    showAndInspect(form, readCaption, ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ShowMessageIndex,
+                         ::testing::Values(IndexCase{1, TMsgIndex::Msg1, "list one"},
+                                           IndexCase{2, TMsgIndex::Msg2, "list two"},
+                                           IndexCase{3, TMsgIndex::Msg3, "list three"},
+                                           IndexCase{0, TMsgIndex::Msg4, "list four"},
+                                           IndexCase{4, TMsgIndex::Msg4, "list four"},
+                                           IndexCase{-1, TMsgIndex::Msg4, "list four"},
+                                           IndexCase{INT_MIN, TMsgIndex::Msg4, "list four"}));
+
+TEST(MessageIndex, ChoosesTheListThatShowMessageShows)
+{
+    TMsgForm form;
+    form.setMessageList3({QStringLiteral("third"), QStringLiteral("list")});
+    form.setMessageIndex(TMsgIndex::Msg3);
+    QString seen;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { seen = window.messageLabel()->caption(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(seen, QStringLiteral("third\rlist\r"));
+}
+
+TEST(Ownership, AssigningAListCopiesIt)
+{
+    TMsgForm form;
+    QStringList mine = {QStringLiteral("a"), QStringLiteral("b")};
+    form.setMessageList1(mine);
+    mine.clear();
+    EXPECT_EQ(form.MessageList1(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+
+    QStringList other = {QStringLiteral("by name")};
+    form.setProperty("MessageList2", other);
+    other[0] = QStringLiteral("changed");
+    EXPECT_EQ(form.MessageList2(), QStringList({QStringLiteral("by name")}));
+
+    // Reading gives the owned list: the caller's copy is not the component's.
+    QStringList readCopy = form.MessageList1();
+    readCopy.append(QStringLiteral("c"));
+    EXPECT_EQ(form.MessageList1().size(), 2);
+}
+
+TEST(Ownership, AssigningAFontOrPictureCopiesIt)
+{
+    TMsgForm form;
+    QFont font = toolkit::uiFont();
+    font.setPixelSize(15);
+    form.setFont(font);
+    font.setPixelSize(30);
+    EXPECT_EQ(form.Font().pixelSize(), 15);
+
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    form.setPicture(picture);
+    picture.fill(Qt::blue);
+    EXPECT_EQ(form.Picture().pixel(0, 0), QColor(Qt::red).rgb());
+}
+
+TEST(Ownership, EditingTheOwnedListInPlaceChangesTheNextShow)
+{
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("one"), QString(), QString()});
+    form.MessageList1()[1] = QStringLiteral("error = something");
+    form.MessageList1().append(QStringLiteral("four"));
+    QString seen;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { seen = window.messageLabel()->caption(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(seen, QStringLiteral("one\rerror = something\r\rfour\r"));
+    EXPECT_EQ(form.Height(), 4 * 11 + 108);
+
+    form.MessageList1().clear();
+    showAndClose(form, ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(form.Height(), 108);
+}
+
+TEST(Ownership, EditingTheOwnedFontInPlaceChangesTheNextShow)
+{
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("one")});
+    form.Font().setPixelSize(20);
+    showAndInspect(
+        form,
+        [](TShowMsgForm &window) { EXPECT_EQ(window.messageLabel()->font().pixelSize(), 20); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(form.Height(), 20 + 108);
+}
+
+struct FontCase {
+    const char *name;
+    QFont font;
+    int stored;
+};
+
+void PrintTo(const FontCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StoredFontHeight : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(StoredFontHeight, IsNegativePixelsAt96Dpi)
+{
+    EXPECT_EQ(msgwindow::storedFontHeight(GetParam().font), GetParam().stored);
+}
+
+QFont pointFont(qreal points)
+{
+    QFont font = toolkit::uiFont();
+    font.setPointSizeF(points);
+    return font;
+}
+
+QFont pixelFont(int pixels)
+{
+    QFont font = toolkit::uiFont();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, StoredFontHeight,
+                         ::testing::Values(FontCase{"ProgramFont", toolkit::uiFont(), -11},
+                                           FontCase{"EightPoint", pointFont(8), -11},
+                                           FontCase{"TenPoint", pointFont(10), -13},
+                                           FontCase{"TwelvePoint", pointFont(12), -16},
+                                           FontCase{"SixteenPixels", pixelFont(16), -16}),
+                         [](const ::testing::TestParamInfo<FontCase> &info) {
+                             return info.param.name;
+                         });
+
+TEST(WrittenBack, ModalResultEqualsTheReturnedValue)
+{
+    TMsgForm form;
+    form.setMsgBtn(TMsgBtn::Yes_No_Close);
+    EXPECT_EQ(showAndClose(form, ModalCloser::pressKey(Qt::Key_F2)), mrYes);
+    EXPECT_EQ(form.ModalResult(), mrYes);
+    EXPECT_EQ(showAndClose(form, ModalCloser::closeWindow()), mrAbort);
+    EXPECT_EQ(form.ModalResult(), mrAbort);
+}
+
+TEST(WrittenBack, WidthIsTheTextWidthEvenWhenTheButtonsWidenedTheWindow)
+{
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("x")});
+    form.setMsgBtn(TMsgBtn::Ok_Cancel_Close);
+    form.setWidth(1000);
+    form.setHeight(900);
+    const int fromText = msgwindow::textWidth(form.Font(), form.MessageList1()) + 20 + 20;
+    int shownWidth = 0;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { shownWidth = window.frameGeometry().size().width(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(shownWidth, 76 + 75 + 76 + 40);
+    EXPECT_EQ(form.Width(), fromText);
+    EXPECT_EQ(form.Height(), 119);
+}
+
+TEST(Placement, ScreenCenterFalsePlacesAtLeftMsgTopMsgWhateverScreen640Says)
+{
+    for (bool screen640 : {true, false}) {
+        TMsgForm form;
+        form.setMessageList1({QStringLiteral("placed")});
+        form.setScreenCenter(false);
+        form.setScreen640(screen640);
+        form.setLeftMsg(37);
+        form.setTopMsg(41);
+        QPoint at;
+        showAndInspect(
+            form, [&](TShowMsgForm &window) { at = window.frameGeometry().topLeft(); },
+            ModalCloser::pressKey(Qt::Key_F2));
+        EXPECT_EQ(at, QPoint(37, 41)) << "Screen640 " << screen640;
+        EXPECT_EQ(form.LeftMsg(), 37);
+        EXPECT_EQ(form.TopMsg(), 41);
+    }
+}
+
+TEST(Placement, Area640CentresAndWritesThePositionBack)
+{
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("one line")});
+    form.setMsgPicType(TMsgPicType::Warning);
+    QRect shown;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(shown.height(), 119);
+    EXPECT_EQ(form.TopMsg(), (460 - 119) / 2);
+    EXPECT_EQ(form.LeftMsg(), (640 - shown.width()) / 2);
+    EXPECT_EQ(shown.topLeft(), QPoint(form.LeftMsg(), form.TopMsg()));
+}
+
+TEST(Placement, Area640IsRecomputedWhenTheButtonsWidenTheWindow)
+{
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("x")});
+    form.setMsgBtn(TMsgBtn::Ok_Cancel_Close);
+    QPoint at;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { at = window.frameGeometry().topLeft(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(form.LeftMsg(), (640 - 267) / 2);
+    EXPECT_EQ(form.TopMsg(), 170);
+    EXPECT_EQ(at, QPoint(186, 170));
+}
+
+TEST(Placement, Area640LeavesNegativeCoordinatesForAHugeWindow)
+{
+    TMsgForm form;
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("line %1").arg(i);
+    form.setMessageList1(many);
+    showAndClose(form, ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(form.Height(), 40 * 11 + 108);
+    EXPECT_EQ(form.TopMsg(), (460 - (40 * 11 + 108)) / 2);
+    EXPECT_LT(form.TopMsg(), 0);
+}
+
+TEST(Placement, ScreenCentreUsesTheScreenAndWritesNothingBack)
+{
+    TMsgForm form;
+    form.setMessageList1({QStringLiteral("centred")});
+    form.setScreen640(false);
+    QRect shown;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(shown.topLeft(),
+              screen.topLeft() + msgwindow::centredIn(screen.size(), shown.size()));
+    EXPECT_EQ(form.TopMsg(), 100);
+    EXPECT_EQ(form.LeftMsg(), 200);
+}
+
+TEST(Placement, AutoSizeAndMainFormCenterChangeNeitherSizeNorPosition)
+{
+    struct Seen {
+        QRect geometry;
+        QString helpFile;
+    };
+    const auto showWith = [](bool autoSize, bool mainFormCenter, bool screenCenter) {
+        TMsgForm form;
+        form.setMessageList1({QStringLiteral("some"), QStringLiteral("text")});
+        form.setAutoSize(autoSize);
+        form.setMainFormCenter(mainFormCenter);
+        form.setScreenCenter(screenCenter);
+        Seen seen;
+        showAndInspect(
+            form,
+            [&](TShowMsgForm &window) {
+                seen = {window.frameGeometry(), window.helpFile()};
+            },
+            ModalCloser::pressKey(Qt::Key_F2));
+        return seen;
+    };
+    for (bool screenCenter : {true, false}) {
+        const Seen plain = showWith(false, false, screenCenter);
+        const Seen marked = showWith(true, true, screenCenter);
+        EXPECT_EQ(plain.geometry, marked.geometry);
+        EXPECT_EQ(plain.helpFile, QString());
+        EXPECT_EQ(marked.helpFile, QStringLiteral("tpoMainFormWCenter"));
+    }
+}
+
+TEST(Owner, TheWindowBelongsToTheOwnersWindow)
+{
+    QWidget owner;
+    auto *form = new TMsgForm(&owner);
+    QWidget *parentSeen = nullptr;
+    showAndInspect(
+        *form, [&](TShowMsgForm &window) { parentSeen = window.parentWidget(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_EQ(parentSeen, &owner);
+    EXPECT_EQ(form->parent(), &owner);
+}
+
+} // namespace
