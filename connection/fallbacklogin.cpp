@@ -1,0 +1,46 @@
+#include "connection/fallbacklogin.h"
+
+#include "toolkit/inifile.h"
+#include "toolkit/programfolder.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kSection = QStringLiteral("Connection");
+
+// The password file must be private to its owner.
+bool isPrivateToOwner(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    constexpr QFile::Permissions groupOrOther = QFile::ReadGroup | QFile::WriteGroup |
+                                                QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::WriteOther | QFile::ExeOther;
+    return (QFileInfo(path).permissions() & groupOrOther) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+} // namespace
+
+QString fallbackLoginFile()
+{
+    return toolkit::programFile(QStringLiteral("Options/ScriptRunner.ini"));
+}
+
+FallbackLogin readFallbackLogin()
+{
+    const QString path = fallbackLoginFile();
+    if (!QFileInfo(path).isFile())
+        return {};
+    const toolkit::IniFile ini(path);
+    FallbackLogin login;
+    login.name = ini.readString(kSection, QStringLiteral("FallbackLoginName"));
+    if (login.name.isEmpty() || !isPrivateToOwner(path))
+        return {};
+    login.password = ini.readString(kSection, QStringLiteral("FallbackPassword"));
+    login.isSet = true;
+    return login;
+}

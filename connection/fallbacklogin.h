@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The login tried when the set-up file's login fails: an administrator login of the
+// server, kept in section [Connection] of Options/ScriptRunner.ini under the program's
+// folder, keys FallbackLoginName and FallbackPassword. Nothing is built into the program.
+struct FallbackLogin {
+    bool isSet = false; // a login name is configured and may be used
+    QString name;
+    QString password;
+};
+
+// The settings file that holds the fallback login.
+QString fallbackLoginFile();
+
+// The settings file is read as INI text: a value that holds ";" or ",", or blanks at its
+// ends, is written in double quotes (FallbackPassword="p;w, x "), and a backslash as two.
+
+// Reads the fallback login afresh. It counts as set when FallbackLoginName is not empty
+// and, on POSIX systems, the file grants no access to group or others (as with .pgpass):
+// a password that others can read is not used, and neither is its login.
+FallbackLogin readFallbackLogin();

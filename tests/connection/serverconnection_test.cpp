@@ -1,0 +1,476 @@
+#include "connection/connectionparams.h"
+#include "connection/fallbacklogin.h"
+#include "connection/serverconnection.h"
+#include "fakeconnectionattempt.h"
+#include "qstringprint.h"
+#include "toolkit/programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Answer = FakeServer::Answer;
+
+// The message shown when no login works, as the set-up program's help tells it.
+const QString kFailureMessage =
+    QStringLiteral("امکان برقراري ارتباط با بانک اطلاعات وجود ندارد، لطفا به کمک راهنما فايل ") +
+    QChar(u'\r') + QStringLiteral("Setup.exe") + QChar(u'\r') +
+    QStringLiteral("را اجرا نموده و موارد را تنظيم نمائيد");
+
+// The strings in the order they are tried, for server srv01, login zarvo, password pw1 and
+// the fallback admin / adminpw.
+const QString kSetupIntegrated =
+    QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=srv01;User ID=zarvo;"
+                   "Password=pw1;Integrated Security=SSPI;Persist Security Info=False;");
+const QString kSetupPersisted =
+    QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=srv01;User ID=zarvo;"
+                   "Password=pw1;Persist Security Info=True;");
+const QString kSetupNoPassword =
+    QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=srv01;User ID=zarvo;"
+                   "Password=;Persist Security Info=False;");
+const QString kFallback =
+    QStringLiteral("Provider=SQLOLEDB.1;Password=adminpw;Persist Security Info=True;"
+                   "User ID=admin;Data Source=srv01;Initial Catalog=master");
+const QString kIntegrated =
+    QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+                   "Data Source=srv01;Initial Catalog=master");
+
+// The two forms handed out. The integrated one has 21 blanks after "SSPI;".
+const QString kIntegratedResult = QStringLiteral(
+    "Provider=SQLOLEDB.1;Integrated Security=SSPI;                     Persist Security "
+    "Info=False;Data Source=srv01;Initial Catalog=");
+const QString kSetupLoginResult =
+    QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo;Password=pw1;Persist Security Info=True; "
+                   "Data Source=srv01;Initial Catalog=");
+const QString kFallbackLoginResult =
+    QStringLiteral("Provider=SQLOLEDB.1;User ID=admin;Password=adminpw;Persist Security "
+                   "Info=True; Data Source=srv01;Initial Catalog=");
+
+FallbackLogin adminFallback()
+{
+    return {true, QStringLiteral("admin"), QStringLiteral("adminpw")};
+}
+
+struct Probe {
+    FakeServer server;
+    QStringList messages;
+    ServerConnectionEnv env;
+
+    explicit Probe(std::deque<Answer> answers, FallbackLogin fallback = {})
+    {
+        server.answers = std::move(answers);
+        env.makeTestConnection = [this] { return server.make(); };
+        env.showMessage = [this](const QString &text) {
+            messages << text;
+            server.events << QStringLiteral("message");
+        };
+        env.fallback = std::move(fallback);
+    }
+
+    QString build(const ConnectionParams &p)
+    {
+        return BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag, env);
+    }
+};
+
+struct BuildCase {
+    const char *name;
+    ConnectionParams params; // ServerName, LoginName, Password, IntegratedFlag
+    FallbackLogin fallback;
+    std::deque<Answer> answers;
+    QStringList expectedOpens;
+    QString expectedResult;
+};
+
+ConnectionParams setupValues(const QString &flag, const QString &password = QStringLiteral("pw1"))
+{
+    return {QStringLiteral("srv01"), QStringLiteral("zarvo"), password, flag};
+}
+
+const std::vector<BuildCase> &buildCases()
+{
+    static const std::vector<BuildCase> cases{
+        {"flag 1, the set-up login opens: integrated form",
+         setupValues(QStringLiteral("1")),
+         {},
+         {Answer::Open},
+         {kSetupIntegrated},
+         kIntegratedResult},
+        {"flag 0, the set-up login opens: login form",
+         setupValues(QStringLiteral("0")),
+         {},
+         {Answer::Open},
+         {kSetupIntegrated},
+         kSetupLoginResult},
+        {"flag '1 ', the set-up login opens: login form",
+         setupValues(QStringLiteral("1 ")),
+         {},
+         {Answer::Open},
+         {kSetupIntegrated},
+         kSetupLoginResult},
+        {"flag ' 1', the set-up login opens: login form",
+         setupValues(QStringLiteral(" 1")),
+         {},
+         {Answer::Open},
+         {kSetupIntegrated},
+         kSetupLoginResult},
+        {"empty flag and password, the set-up login opens",
+         setupValues(QString(), QString()),
+         {},
+         {Answer::Open},
+         {kSetupNoPassword},
+         QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo;Password=;Persist Security Info=True; "
+                        "Data Source=srv01;Initial Catalog=")},
+        {"empty flag, a password, the set-up login opens",
+         setupValues(QString()),
+         {},
+         {Answer::Open},
+         {kSetupPersisted},
+         kSetupLoginResult},
+        {"set-up login refused, the fallback opens",
+         setupValues(QStringLiteral("1")),
+         adminFallback(),
+         {Answer::RefuseLogin, Answer::Open},
+         {kSetupIntegrated, kFallback},
+         kFallbackLoginResult},
+        {"no fallback set: integrated follows at once",
+         setupValues(QString()),
+         {},
+         {Answer::RefuseLogin, Answer::Open},
+         {kSetupPersisted, kIntegrated},
+         kIntegratedResult},
+        {"set-up and fallback refused, integrated opens",
+         setupValues(QString()),
+         adminFallback(),
+         {Answer::RefuseLogin, Answer::RefuseLogin, Answer::Open},
+         {kSetupPersisted, kFallback, kIntegrated},
+         kIntegratedResult},
+        {"all three refused",
+         setupValues(QStringLiteral("1")),
+         adminFallback(),
+         {Answer::RefuseLogin, Answer::RefuseLogin, Answer::RefuseLogin},
+         {kSetupIntegrated, kFallback, kIntegrated},
+         QString()},
+        {"both refused without a fallback",
+         setupValues(QStringLiteral("0")),
+         {},
+         {Answer::RefuseLogin, Answer::RefuseLogin},
+         {kSetupIntegrated, kIntegrated},
+         QString()},
+        {"failures of every kind lead to the next attempt",
+         setupValues(QStringLiteral("1")),
+         adminFallback(),
+         {Answer::FailOtherwise, Answer::RejectString, Answer::Open},
+         {kSetupIntegrated, kIntegrated},
+         kIntegratedResult},
+        {"a fallback without a name is not set",
+         setupValues(QString()),
+         {false, QString(), QStringLiteral("adminpw")},
+         {Answer::RefuseLogin, Answer::Open},
+         {kSetupPersisted, kIntegrated},
+         kIntegratedResult},
+        {"an empty server name stays empty",
+         {QString(), QStringLiteral("zarvo"), QStringLiteral("pw1"), QStringLiteral("1")},
+         adminFallback(),
+         {Answer::RefuseLogin, Answer::RefuseLogin, Answer::Open},
+         {QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=;User ID=zarvo;"
+                         "Password=pw1;Integrated Security=SSPI;Persist Security Info=False;"),
+          QStringLiteral("Provider=SQLOLEDB.1;Password=adminpw;Persist Security Info=True;"
+                         "User ID=admin;Data Source=;Initial Catalog=master"),
+          QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security "
+                         "Info=False;Data Source=;Initial Catalog=master")},
+         QStringLiteral(
+             "Provider=SQLOLEDB.1;Integrated Security=SSPI;                     Persist Security "
+             "Info=False;Data Source=;Initial Catalog=")},
+        {"blanks in values are kept",
+         {QStringLiteral(" srv01  "), QStringLiteral("zarvo "), QStringLiteral(" pw1"), QString()},
+         {},
+         {Answer::Open},
+         {QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source= srv01  ;"
+                         "User ID=zarvo ;Password= pw1;Persist Security Info=True;")},
+         QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo ;Password= pw1;Persist Security "
+                        "Info=True; Data Source= srv01  ;Initial Catalog=")},
+        {"Persian values are inserted as they are",
+         {QStringLiteral(u"\u0633\u0631\u0648\u0631"),
+          QStringLiteral(u"\u06A9\u0627\u0631\u0628\u0631"), QStringLiteral(u"\u0631\u0645\u0632"),
+          QString()},
+         {},
+         {Answer::Open},
+         {QStringLiteral(
+             u"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=\u0633\u0631\u0648\u0631;"
+             u"User ID=\u06A9\u0627\u0631\u0628\u0631;Password=\u0631\u0645\u0632;Persist Security "
+             u"Info=True;")},
+         QStringLiteral(
+             u"Provider=SQLOLEDB.1;User "
+             u"ID=\u06A9\u0627\u0631\u0628\u0631;Password=\u0631\u0645\u0632;"
+             u"Persist Security Info=True; Data Source=\u0633\u0631\u0648\u0631;Initial Catalog=")},
+    };
+    return cases;
+}
+
+TEST(BuildConnectionString, TriesTheLoginsInOrderAndHandsOutTheRightForm)
+{
+    for (const BuildCase &c : buildCases()) {
+        SCOPED_TRACE(c.name);
+        Probe probe(c.answers, c.fallback);
+        const QString result = probe.build(c.params);
+
+        EXPECT_EQ(probe.server.openedStrings, c.expectedOpens);
+        EXPECT_EQ(result, c.expectedResult);
+        EXPECT_EQ(probe.messages.size(), c.expectedResult.isEmpty() ? 1 : 0);
+        EXPECT_EQ(probe.server.constructed, 1);
+        EXPECT_EQ(probe.server.destroyed, 1);
+        EXPECT_FALSE(probe.server.promptOnAtSomeOpen);
+        ASSERT_FALSE(probe.server.events.isEmpty());
+        EXPECT_EQ(probe.server.events.first(), QStringLiteral("prompt off"));
+        EXPECT_EQ(probe.server.events.last(), QStringLiteral("destroyed"));
+        EXPECT_TRUE(probe.server.answers.empty()) << "an expected attempt was not made";
+    }
+}
+
+TEST(BuildConnectionString, TheIntegratedFormHasTwentyOneBlanks)
+{
+    Probe probe({Answer::Open});
+    const QString result = probe.build(setupValues(QStringLiteral("1")));
+    EXPECT_TRUE(
+        result.contains(QStringLiteral("SSPI;") + QString(21, u' ') + QStringLiteral("Persist")));
+    EXPECT_FALSE(result.contains(QStringLiteral("SSPI;") + QString(22, u' ')));
+    EXPECT_TRUE(result.endsWith(QStringLiteral("Initial Catalog=")));
+}
+
+TEST(BuildConnectionString, WhenNothingOpensTheMessageIsShownOnceThenTheConnectionGoes)
+{
+    Probe probe({}, adminFallback());
+    EXPECT_EQ(probe.build(setupValues(QStringLiteral("1"))), QString());
+
+    ASSERT_EQ(probe.messages.size(), 1);
+    EXPECT_EQ(probe.messages.first(), kFailureMessage);
+    EXPECT_EQ(probe.messages.first().split(u'\r').size(), 3);
+    EXPECT_FALSE(probe.messages.first().contains(u'\n'));
+    EXPECT_EQ(probe.server.events,
+              QStringList({QStringLiteral("prompt off"), QStringLiteral("open ") + kSetupIntegrated,
+                           QStringLiteral("open ") + kFallback,
+                           QStringLiteral("open ") + kIntegrated, QStringLiteral("message"),
+                           QStringLiteral("close"), QStringLiteral("destroyed")}));
+}
+
+TEST(BuildConnectionString, ASuccessClosesAndReleasesTheTestConnection)
+{
+    Probe probe({Answer::RefuseLogin, Answer::Open}, adminFallback());
+    probe.build(setupValues(QStringLiteral("1")));
+    EXPECT_EQ(probe.server.events,
+              QStringList({QStringLiteral("prompt off"), QStringLiteral("open ") + kSetupIntegrated,
+                           QStringLiteral("open ") + kFallback, QStringLiteral("close"),
+                           QStringLiteral("destroyed")}));
+    EXPECT_TRUE(probe.messages.isEmpty());
+}
+
+TEST(BuildConnectionString, EveryCallStartsAfreshFromTheUnchangedValues)
+{
+    const ConnectionParams params = setupValues(QStringLiteral("1"));
+    Probe probe({Answer::RefuseLogin, Answer::Open, Answer::RefuseLogin, Answer::Open},
+                adminFallback());
+    EXPECT_EQ(probe.build(params), kFallbackLoginResult);
+    EXPECT_EQ(probe.build(params), kFallbackLoginResult);
+
+    EXPECT_EQ(probe.server.openedStrings,
+              QStringList({kSetupIntegrated, kFallback, kSetupIntegrated, kFallback}));
+    EXPECT_EQ(probe.server.constructed, 2);
+    EXPECT_EQ(probe.server.destroyed, 2);
+    EXPECT_EQ(params.ServerName, QStringLiteral("srv01"));
+    EXPECT_EQ(params.LoginName, QStringLiteral("zarvo"));
+    EXPECT_EQ(params.Password, QStringLiteral("pw1"));
+    EXPECT_EQ(params.IntegratedFlag, QStringLiteral("1"));
+}
+
+TEST(BuildConnectionString, NoTestConnectionIsAFailureOfItsOwn)
+{
+    Probe probe({});
+    probe.env.makeTestConnection = [] { return std::unique_ptr<db::ConnectionAttempt>(); };
+    EXPECT_THROW(probe.build(setupValues(QStringLiteral("1"))), toolkit::Failure);
+    EXPECT_TRUE(probe.messages.isEmpty());
+}
+
+// ---- Values that would otherwise change the string's meaning ----------------------------
+
+TEST(BuildConnectionString, ValuesWithSeparatorsOrQuotesAreQuoted)
+{
+    {
+        SCOPED_TRACE("a semicolon in the set-up password");
+        Probe probe({Answer::Open});
+        const QString result =
+            probe.build(setupValues(QString(), QStringLiteral("x;Integrated Security=SSPI")));
+        EXPECT_EQ(probe.server.openedStrings,
+                  QStringList{QStringLiteral(
+                      "Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=srv01;User "
+                      "ID=zarvo;Password=\"x;Integrated Security=SSPI\";Persist Security "
+                      "Info=True;")});
+        EXPECT_EQ(result, QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo;Password=\"x;"
+                                         "Integrated Security=SSPI\";Persist Security Info=True; "
+                                         "Data Source=srv01;Initial Catalog="));
+    }
+    {
+        SCOPED_TRACE("quotes in the server, the fallback name and password");
+        Probe probe({Answer::RefuseLogin, Answer::Open},
+                    {true, QStringLiteral("o'neil"), QStringLiteral("a\"b'c;")});
+        const QString result =
+            probe.build({QStringLiteral("srv\";Database=x"), QStringLiteral("zarvo"),
+                         QStringLiteral("pw1"), QString()});
+        ASSERT_EQ(probe.server.openedStrings.size(), 2);
+        EXPECT_EQ(probe.server.openedStrings[1],
+                  QStringLiteral("Provider=SQLOLEDB.1;Password=\"a\"\"b'c;\";Persist Security "
+                                 "Info=True;User ID=\"o'neil\";Data Source='srv\";Database=x';"
+                                 "Initial Catalog=master"));
+        EXPECT_EQ(result, QStringLiteral("Provider=SQLOLEDB.1;User ID=\"o'neil\";Password=\"a\"\""
+                                         "b'c;\";Persist Security Info=True; Data "
+                                         "Source='srv\";Database=x';Initial Catalog="));
+    }
+}
+
+TEST(QuoteConnectionValue, FollowsTheOleDbRules)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QString(), QString()},
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QStringLiteral(" blanks kept "), QStringLiteral(" blanks kept ")},
+        {QStringLiteral("a=b"), QStringLiteral("a=b")},
+        {QStringLiteral("{braces}"), QStringLiteral("{braces}")},
+        {QStringLiteral("a;b"), QStringLiteral("\"a;b\"")},
+        {QStringLiteral("o'neil"), QStringLiteral("\"o'neil\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("'say \"hi\"'")},
+        {QStringLiteral("a\"b;c"), QStringLiteral("'a\"b;c'")},
+        {QStringLiteral("a\"b'c"), QStringLiteral("\"a\"\"b'c\"")},
+        {QStringLiteral("\"\""), QStringLiteral("'\"\"'")},
+        {QStringLiteral("'\"'"), QStringLiteral("\"'\"\"'\"")},
+        {QStringLiteral(";"), QStringLiteral("\";\"")},
+    };
+    for (const auto &[value, quoted] : cases) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(quoteConnectionValue(value), quoted);
+    }
+}
+
+// ---- The fallback login's settings file --------------------------------------------------
+
+class FallbackLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        toolkit::setProgramFolderForTesting(m_dir.path());
+    }
+    void TearDown() override { toolkit::setProgramFolderForTesting({}); }
+
+    void writeSettings(const QByteArray &text, QFile::Permissions permissions)
+    {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Options")));
+        QFile file(m_dir.filePath(QStringLiteral("Options/ScriptRunner.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+        ASSERT_TRUE(file.setPermissions(permissions));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+constexpr QFile::Permissions kOwnerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+
+TEST_F(FallbackLoginTest, NoSettingsFileMeansNoFallback)
+{
+    const FallbackLogin login = readFallbackLogin();
+    EXPECT_FALSE(login.isSet);
+    EXPECT_TRUE(login.name.isEmpty());
+    EXPECT_TRUE(login.password.isEmpty());
+    EXPECT_EQ(fallbackLoginFile(), QDir::toNativeSeparators(QDir::cleanPath(m_dir.path())) +
+                                       QDir::separator() + QStringLiteral("Options") +
+                                       QDir::separator() + QStringLiteral("ScriptRunner.ini"));
+}
+
+TEST_F(FallbackLoginTest, ReadFromTheConnectionSection)
+{
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool isSet;
+        QString login, password;
+    };
+    const std::vector<Case> cases{
+        {"name and password", "[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
+         true, QStringLiteral("admin"), QStringLiteral("adminpw")},
+        {"a name without a password", "[Connection]\nFallbackLoginName=admin\n", true,
+         QStringLiteral("admin"), QString()},
+        {"a password without a name", "[Connection]\nFallbackPassword=adminpw\n", false, {}, {}},
+        {"an empty name",
+         "[Connection]\nFallbackLoginName=\nFallbackPassword=adminpw\n",
+         false,
+         {},
+         {}},
+        {"another section",
+         "[Database]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
+         false,
+         {},
+         {}},
+        {"a quoted password with separators",
+         "[Connection]\nFallbackLoginName=admin\nFallbackPassword=\"p;w, x \"\n", true,
+         QStringLiteral("admin"), QStringLiteral("p;w, x ")},
+        {"other keys beside",
+         "[Connection]\nServer=127.0.0.1\nFallbackLoginName=sa\nFallbackPassword=s3cret\n"
+         "LoginTimeout=5\n",
+         true, QStringLiteral("sa"), QStringLiteral("s3cret")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.text, kOwnerReadWrite);
+        const FallbackLogin login = readFallbackLogin();
+        EXPECT_EQ(login.isSet, c.isSet);
+        EXPECT_EQ(login.name, c.login);
+        EXPECT_EQ(login.password, c.password);
+    }
+}
+
+TEST_F(FallbackLoginTest, OnlyAFilePrivateToItsOwnerCounts)
+{
+    const QByteArray text = "[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n";
+    struct Case {
+        const char *name;
+        QFile::Permissions permissions;
+        bool isSet;
+    };
+    const std::vector<Case> cases{
+        {"0600", kOwnerReadWrite, true},
+        {"0400", QFile::ReadOwner, true},
+        {"0700", kOwnerReadWrite | QFile::ExeOwner, true},
+        {"0644", kOwnerReadWrite | QFile::ReadGroup | QFile::ReadOther, false},
+        {"0640", kOwnerReadWrite | QFile::ReadGroup, false},
+        {"0604", kOwnerReadWrite | QFile::ReadOther, false},
+        {"0620", kOwnerReadWrite | QFile::WriteGroup, false},
+        {"0602", kOwnerReadWrite | QFile::WriteOther, false},
+        {"0610", kOwnerReadWrite | QFile::ExeGroup, false},
+        {"0601", kOwnerReadWrite | QFile::ExeOther, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(text, c.permissions);
+        const FallbackLogin login = readFallbackLogin();
+        EXPECT_EQ(login.isSet, c.isSet);
+        EXPECT_EQ(login.password, c.isSet ? QStringLiteral("adminpw") : QString());
+        // Restore writing for the next case.
+        ASSERT_TRUE(QFile::setPermissions(
+            m_dir.filePath(QStringLiteral("Options/ScriptRunner.ini")), kOwnerReadWrite));
+    }
+}
+
+TEST_F(FallbackLoginTest, AFolderOfTheNameIsNoSetting)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Options/ScriptRunner.ini")));
+    EXPECT_FALSE(readFallbackLogin().isSet);
+}
+
+} // namespace
