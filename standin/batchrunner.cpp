@@ -186,7 +186,7 @@ void BatchRunner::run(const std::string &batchText)
     m_session.channel().endMessage();
 }
 
-BatchRunner::Flow BatchRunner::runStatement(std::string_view text, size_t &pos)
+BatchRunner::Flow BatchRunner::runStatement(const std::string &text, size_t &pos)
 {
     const std::string word = firstWordAt(text, pos);
     static const char *const ownCommands[] = {"USE",     "SET",   "PRINT",  "RAISERROR",
@@ -198,7 +198,7 @@ BatchRunner::Flow BatchRunner::runStatement(std::string_view text, size_t &pos)
         return runSqlite(text, pos);
 
     const size_t end = findStatementEnd(text, pos);
-    const std::string_view statement = text.substr(pos, end - pos);
+    const std::string_view statement = std::string_view(text).substr(pos, end - pos);
     const std::vector<Lexeme> words = lex(statement);
     // SQLite's own forms (BEGIN; BEGIN IMMEDIATE; ROLLBACK TO x) are left to SQLite.
     if (word == "BEGIN" && !(words.size() >= 2 && isTranWord(words[1])))
@@ -229,13 +229,15 @@ BatchRunner::Flow BatchRunner::runStatement(std::string_view text, size_t &pos)
     return runSimpleSqlite(word == "COMMIT" ? "COMMIT" : "ROLLBACK");
 }
 
-BatchRunner::Flow BatchRunner::runSqlite(std::string_view text, size_t &pos)
+BatchRunner::Flow BatchRunner::runSqlite(const std::string &text, size_t &pos)
 {
     sqlite3_stmt *statement = nullptr;
     const char *start = text.data() + pos;
     const char *tail = nullptr;
+    // The batch text is a std::string: counting its terminating NUL lets SQLite parse it in
+    // place instead of copying the rest of the batch for every statement.
     const int rc = sqlite3_prepare_v2(m_session.database(), start,
-                                      static_cast<int>(text.size() - pos), &statement, &tail);
+                                      static_cast<int>(text.size() - pos + 1), &statement, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         return sqliteFailure(rc, sqlite3_errmsg(m_session.database()));

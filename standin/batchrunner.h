@@ -30,8 +30,8 @@ private:
     // Why a statement ended the batch early.
     enum class Flow { Next, EndBatch, Stopped };
 
-    Flow runStatement(std::string_view text, size_t &pos);
-    Flow runSqlite(std::string_view text, size_t &pos);
+    Flow runStatement(const std::string &text, size_t &pos);
+    Flow runSqlite(const std::string &text, size_t &pos);
     Flow runPreparedSqlite(sqlite3_stmt *statement, std::string_view firstWord);
     Flow runUse(const std::vector<Lexeme> &words);
     Flow runPrint(std::string_view statement, const std::vector<Lexeme> &words);

@@ -343,4 +343,23 @@ TEST_F(StandinOdbcTest, JournalHoldsExactlyTheTextEachClientSent)
     EXPECT_GT(batches[0].value("conn").toInt(), 0);
 }
 
+TEST_F(StandinOdbcTest, SigtermEndsTheServerCleanlyWithClientsConnected)
+{
+    OdbcClient client;
+    connect(client);
+    server.stop();
+    EXPECT_EQ(server.exitCode(), 0) << server.log().toStdString();
+    EXPECT_FALSE(client.execute(QStringLiteral("SELECT 1;")));
+}
+
+TEST_F(StandinOdbcTest, KilledServerFailsTheNextBatchWithAMessage)
+{
+    OdbcClient client;
+    connect(client);
+    server.kill();
+    EXPECT_EQ(server.exitCode(), -1);
+    EXPECT_FALSE(client.execute(QStringLiteral("SELECT 1;")));
+    EXPECT_FALSE(client.messages().isEmpty());
+}
+
 } // namespace

@@ -14,6 +14,7 @@ namespace {
 using namespace standin;
 
 struct StatementCase {
+    const char *name;
     const char *text;
     size_t end;
 };
@@ -25,15 +26,17 @@ TEST_P(StatementEndTest, SemicolonOutsideQuotesAndComments)
     EXPECT_EQ(findStatementEnd(GetParam().text, 0), GetParam().end) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatementEndTest,
-                         ::testing::Values(StatementCase{"SELECT 1; SELECT 2;", 8},
-                                           StatementCase{"PRINT 'a;b''c;'; x", 15},
-                                           StatementCase{"SELECT \"a;b\"; x", 12},
-                                           StatementCase{"SELECT [a;]]b]; x", 14},
-                                           StatementCase{"SELECT 1 -- ; comment\n;", 22},
-                                           StatementCase{"SELECT /* ; */ 1;", 16},
-                                           StatementCase{"SELECT 'unterminated;", 21},
-                                           StatementCase{"SELECT 1", 8}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementEndTest,
+    ::testing::Values(StatementCase{"TwoStatements", "SELECT 1; SELECT 2;", 8},
+                      StatementCase{"QuotedWithEscapes", "PRINT 'a;b''c;'; x", 15},
+                      StatementCase{"DoubleQuoted", "SELECT \"a;b\"; x", 12},
+                      StatementCase{"Bracketed", "SELECT [a;]]b]; x", 14},
+                      StatementCase{"LineComment", "SELECT 1 -- ; comment\n;", 22},
+                      StatementCase{"BlockComment", "SELECT /* ; */ 1;", 16},
+                      StatementCase{"UnterminatedString", "SELECT 'unterminated;", 21},
+                      StatementCase{"NoSemicolon", "SELECT 1", 8}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BatchTextTest, SkipsBlanksAndBothCommentKinds)
 {

@@ -159,6 +159,13 @@ void StandinProcess::stop()
     }
 }
 
+int StandinProcess::exitCode() const
+{
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
 QList<QJsonObject> StandinProcess::journal() const
 {
     QList<QJsonObject> lines;

@@ -44,6 +44,8 @@ public:
 
     void kill(); // SIGKILL, for "server vanishes" tests
     void stop(); // SIGTERM and wait
+    // The exit code after stop(), or -1 while running or after a crash or kill().
+    int exitCode() const;
 
     QString journalPath() const;
     QList<QJsonObject> journal() const; // the journal lines parsed
