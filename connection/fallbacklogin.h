@@ -14,8 +14,9 @@ struct FallbackLogin {
 // The settings file that holds the fallback login.
 QString fallbackLoginFile();
 
-// The settings file is read as INI text: a value that holds ";" or ",", or blanks at its
-// ends, is written in double quotes (FallbackPassword="p;w, x "), and a backslash as two.
+// The settings file is read as the Windows profile functions read INI files: values are
+// trimmed, so a password with blanks at its ends is written in quotes
+// (FallbackPassword="p;w, x "); nothing else is escaped.
 
 // Reads the fallback login afresh. It counts as set when FallbackLoginName is not empty
 // and, on POSIX systems, the file grants no access to group or others (as with .pgpass):
