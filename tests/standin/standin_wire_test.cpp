@@ -203,7 +203,8 @@ TEST_F(StandinWireTest, PacketLargerThanNegotiatedAfterLoginEndsTheConnection)
     ASSERT_TRUE(client.connect(server->port()));
     ASSERT_FALSE(client.login("sa", "pw").empty());
     const std::vector<uint8_t> text = RawTdsClient::batchPayload(std::u16string(10000, u'x'));
-    ASSERT_TRUE(client.sendMessage(0x01, text, 16000)); // negotiated 4096
+    // The server may hang up before the whole message is out; that is the point.
+    client.sendMessage(0x01, text, 16000); // negotiated 4096
     EXPECT_TRUE(client.waitForClose());
     expectServerStillServes();
 }
