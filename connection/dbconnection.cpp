@@ -72,7 +72,14 @@ RowSet DbConnection::query(const QString &sql)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("The connection is not open."));
-    return m_session->query(sql, m_commandTimeout);
+    try {
+        return m_session->query(sql, m_commandTimeout);
+    } catch (const DbError &) {
+        // A link that broke has closed the session: the tables on it close too.
+        if (!m_session->isConnected())
+            Q_EMIT aboutToClose();
+        throw;
+    }
 }
 
 } // namespace db

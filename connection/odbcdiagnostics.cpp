@@ -61,9 +61,22 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
     return records;
 }
 
+namespace {
+
+// FreeTDS's library numbers for a link that broke: read failed, write failed, unexpected end
+// of data, and a token stream that makes no sense. It reports some of them in class "01".
+bool isBrokenLink(int nativeError)
+{
+    return nativeError == 20004 || nativeError == 20006 || nativeError == 20017 ||
+           nativeError == 20020;
+}
+
+} // namespace
+
 bool isInformational(const OdbcDiagnostic &diagnostic)
 {
-    return diagnostic.sqlState.startsWith(QLatin1String("01"));
+    return diagnostic.sqlState.startsWith(QLatin1String("01")) &&
+           !isBrokenLink(diagnostic.nativeError);
 }
 
 bool isClientMessage(const OdbcDiagnostic &diagnostic)
@@ -81,7 +94,7 @@ bool isTimeout(const OdbcDiagnostic &diagnostic)
 bool isConnectionLost(const OdbcDiagnostic &diagnostic)
 {
     return diagnostic.sqlState.startsWith(QLatin1String("08")) ||
-           diagnostic.sqlState == QLatin1String("HY008");
+           isBrokenLink(diagnostic.nativeError);
 }
 
 OdbcDiagnostic pickConnectFailure(const QList<OdbcDiagnostic> &records)

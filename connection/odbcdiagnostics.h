@@ -27,14 +27,16 @@ QString stripDriverPrefixes(const QString &message);
 // Every diagnostic record of the handle, in the order the driver gives them.
 QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
-// Warnings and informational messages (PRINT, RAISERROR up to severity 10) are class "01".
+// Warnings and informational messages (PRINT, RAISERROR up to severity 10) are class "01";
+// a broken link is never informational, whatever class the driver gives it.
 bool isInformational(const OdbcDiagnostic &diagnostic);
 // Messages that the client library makes itself (FreeTDS numbers them 20000-20999) or that
 // the driver makes without a number, as opposed to messages the server sent.
 bool isClientMessage(const OdbcDiagnostic &diagnostic);
 // A login or command time-out.
 bool isTimeout(const OdbcDiagnostic &diagnostic);
-// The link to the server is gone or unusable (class "08", or a cancelled operation).
+// The link to the server is gone (class "08", or FreeTDS's read, write or end-of-data
+// failures).
 bool isConnectionLost(const OdbcDiagnostic &diagnostic);
 
 // The record a person should read about a failed connect: the server's own message when

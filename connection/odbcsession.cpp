@@ -181,9 +181,9 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
     // Looks at what one call left behind; returns whether walking on makes sense. Errors
     // are looked for in the records whatever the call returned: FreeTDS may report a
     // batch's last error alongside SQL_NO_DATA or SQL_SUCCESS_WITH_INFO.
+    // Records are read even after SQL_SUCCESS, which should carry none: a driver that
+    // files an error there must not lose it.
     const auto inspect = [&](SQLRETURN rc) {
-        if (rc == SQL_SUCCESS)
-            return true;
         const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
         const OdbcDiagnostic *error = firstError(records);
         if (error) {

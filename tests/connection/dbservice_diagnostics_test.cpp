@@ -64,6 +64,16 @@ TEST(Diagnostics, InformationalRecordsAreNotErrors)
     EXPECT_EQ(db::firstError(mixed)->nativeError, 208);
 }
 
+TEST(Diagnostics, ABrokenLinkIsAnErrorEvenInClass01)
+{
+    // What FreeTDS reports when the server dies in the middle of a batch.
+    const QList<OdbcDiagnostic> records = {diag("01000", 20017, "Unexpected EOF from the server")};
+    ASSERT_NE(db::firstError(records), nullptr);
+    EXPECT_TRUE(db::isConnectionLost(*db::firstError(records)));
+    EXPECT_FALSE(db::isConnectionLost(diag("42000", 50000, "raised")));
+    EXPECT_TRUE(db::isConnectionLost(diag("08S01", 0, "Communication link failure")));
+}
+
 TEST(Identifier, TableNamesAreBracketQuoted)
 {
     EXPECT_EQ(db::quoteIdentifier(QStringLiteral("Alias_Zarvo")), QStringLiteral("[Alias_Zarvo]"));
