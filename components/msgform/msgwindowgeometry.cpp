@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,11 @@ int windowWidth(int textWidth, int pictureStripWidth)
 int windowHeight(int fontHeight, int lineCount)
 {
     return std::abs(fontHeight * lineCount) + kTopStripHeight + kButtonStripHeight + 27 + 28;
+}
+
+int heightShowingText(int formulaHeight, int textHeight, int frameHeight)
+{
+    return std::max(formulaHeight, kLabelTop + textHeight + kButtonStripHeight + frameHeight);
 }
 
 int storedFontHeight(const QFont &font)

@@ -25,6 +25,12 @@ int windowWidth(int textWidth, int pictureStripWidth);
 // |f x n| + 108, where 108 = 13 (top strip) + 40 (button strip) + 27 + 28.
 int windowHeight(int fontHeight, int lineCount);
 
+// The formula was made for 13-pixel lines; a font with taller lines (the free fonts that
+// stand in for Tahoma draw 15) would push a long message under the button strip. The
+// window then grows by the excess, so every line stays visible: the larger of
+// `formulaHeight` and top strip + text + button strip + the frame's height.
+int heightShowingText(int formulaHeight, int textHeight, int frameHeight = 0);
+
 // The font's height as the component stores it: negative, in pixels at 96 dpi
 // (-11 for 11 pixels or for 8 points).
 int storedFontHeight(const QFont &font);

@@ -234,7 +234,8 @@ void TShowMsgForm::configure(TMsgForm &component)
     setOuterSize({width, outerSize().height()});
     component.setWidth(width);
 
-    const int height = windowHeight(storedFontHeight(component.Font()), lineCount);
+    const int height = heightShowingText(
+        windowHeight(storedFontHeight(component.Font()), lineCount), m_msgLabel->height());
     setOuterSize({outerSize().width(), height});
     component.setHeight(height);
 
@@ -269,6 +270,14 @@ void TShowMsgForm::place()
 
 void TShowMsgForm::showEvent(QShowEvent *event)
 {
+    // Now that the frame is known, it may leave too little room for a long message.
+    const int frameHeight = frameGeometry().height() - geometry().height();
+    const int height = heightShowingText(m_outerSize.height(), m_msgLabel->height(), frameHeight);
+    if (m_component && height != m_outerSize.height()) {
+        m_outerSize.setHeight(height);
+        m_component->setHeight(height);
+        place();
+    }
     setOuterSize(m_outerSize);
     if (m_centreOnScreen) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -404,6 +404,28 @@ TEST(Window, HelpMessageIsNotClipped)
         ModalCloser::pressKey(Qt::Key_F2));
 }
 
+TEST(Window, ALongMessageGrowsTheWindowSoNoLineIsHidden)
+{
+    TMsgForm form;
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1").arg(i + 1);
+    form.setMessageList1(lines);
+    const int lineSpacing = QFontMetrics(form.Font()).lineSpacing();
+    int shownHeight = 0;
+    showAndInspect(
+        form,
+        [&](TShowMsgForm &window) {
+            shownHeight = window.frameGeometry().height();
+            EXPECT_EQ(window.messageLabel()->height(), 20 * lineSpacing);
+            EXPECT_LE(window.messageLabel()->geometry().bottom(),
+                      child(window, "Panel1")->geometry().top());
+        },
+        ModalCloser::pressKey(Qt::Key_F2));
+    EXPECT_GE(shownHeight, std::max(20 * 11 + 108, 13 + 20 * lineSpacing + 40));
+    EXPECT_EQ(form.Height(), shownHeight);
+}
+
 TEST(Window, AShowInsideAShowBuildsItsOwnWindow)
 {
     TMsgForm outer;

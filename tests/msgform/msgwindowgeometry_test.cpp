@@ -33,6 +33,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowHeight,
                                            HeightCase{11, 2, 130},  // positive height: magnitude
                                            HeightCase{-16, 10, 268}));
 
+struct TallTextCase {
+    int lines;
+    int lineSpacing;
+    int expected;
+};
+
+void PrintTo(const TallTextCase &c, std::ostream *out)
+{
+    *out << c.lines << " lines of " << c.lineSpacing;
+}
+
+class TallText : public ::testing::TestWithParam<TallTextCase> {};
+
+TEST_P(TallText, GrowsTheWindowOnlyWhenTheLinesReachTheButtonStrip)
+{
+    const TallTextCase c = GetParam();
+    EXPECT_EQ(heightShowingText(windowHeight(-11, c.lines), c.lines * c.lineSpacing), c.expected);
+}
+
+TEST(TallText, CountsTheFrameTheWindowIsGiven)
+{
+    EXPECT_EQ(heightShowingText(174, 90, 0), 174);
+    EXPECT_EQ(heightShowingText(174, 90, 30), 174); // 13 + 90 + 40 + 30 = 173
+    EXPECT_EQ(heightShowingText(174, 90, 32), 175);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TallText,
+    ::testing::Values(TallTextCase{1, 15, 119},  // the formula has room to spare
+                      TallTextCase{6, 15, 174},  // the help message: 13 + 90 < 174 - 40
+                      TallTextCase{13, 15, 251}, // the last count the formula holds: 248 < 251
+                      TallTextCase{14, 15, 263}, // 13 + 210 + 40 > 262
+                      TallTextCase{40, 15, 653}, TallTextCase{0, 15, 108},
+                      TallTextCase{20, 13, 328})); // Tahoma's own lines never grow it
+
 struct WidthCase {
     int textWidth;
     int pictureStrip;

@@ -329,9 +329,15 @@ TEST(Placement, Area640LeavesNegativeCoordinatesForAHugeWindow)
     for (int i = 0; i < 40; ++i)
         many << QStringLiteral("line %1").arg(i);
     form.setMessageList1(many);
-    showAndClose(form, ModalCloser::pressKey(Qt::Key_F2));
-    EXPECT_EQ(form.Height(), 40 * 11 + 108);
-    EXPECT_EQ(form.TopMsg(), (460 - (40 * 11 + 108)) / 2);
+    QRect shown;
+    showAndInspect(
+        form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
+        ModalCloser::pressKey(Qt::Key_F2));
+    // Forty lines of the real font need more than the formula's 548: the window grows.
+    const int lineSpacing = QFontMetrics(form.Font()).lineSpacing();
+    EXPECT_GE(shown.height(), msgwindow::heightShowingText(40 * 11 + 108, 40 * lineSpacing));
+    EXPECT_EQ(form.Height(), shown.height());
+    EXPECT_EQ(form.TopMsg(), (460 - shown.height()) / 2);
     EXPECT_LT(form.TopMsg(), 0);
 }
 
