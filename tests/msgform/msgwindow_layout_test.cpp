@@ -27,7 +27,7 @@ TEST(MessageText, EveryLineEndsInACarriageReturnAndEmptyLinesCount)
 {
     TMsgForm form;
     form.setMessageList1({QStringLiteral("first"), QString(), QStringLiteral("third")});
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             EXPECT_EQ(window.messageLabel()->caption(), QStringLiteral("first\r\rthird\r"));
@@ -44,7 +44,7 @@ TEST(MessageText, EveryLineEndsInACarriageReturnAndEmptyLinesCount)
 TEST(MessageText, AnEmptyListGivesAWindow108High)
 {
     TMsgForm form;
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             EXPECT_EQ(window.messageLabel()->caption(), QString());
@@ -74,7 +74,7 @@ TEST(MessageText, LabelMeasuresWhatTheWindowIsSizedBy)
     TMsgForm form;
     form.setMessageList1({QStringLiteral("short"), QStringLiteral("a longer line\tafter a tab")});
     form.setMsgPicType(TMsgPicType::Warning);
-    showAndInspect(
+    showAndExamine(
         form,
         [&](TShowMsgForm &window) {
             const int t = textWidth(form.Font(), form.MessageList1());
@@ -115,7 +115,7 @@ TEST_P(Pictures, ShowTheRightPictureInTheRightStrip)
     }
     const int t = textWidth(form.Font(), form.MessageList1());
     ASSERT_GT(t + 40, 76 + 40);
-    showAndInspect(
+    showAndExamine(
         form,
         [&](TShowMsgForm &window) {
             QWidget *strip = child(window, "PanelImage");
@@ -202,7 +202,7 @@ TEST_P(ButtonCaptions, AreTheSetsOwnWithStockImages)
     TMsgForm form;
     form.setMessageList1({QStringLiteral("text")});
     form.setMsgBtn(c.set);
-    showAndInspect(
+    showAndExamine(
         form,
         [&](TShowMsgForm &window) {
             for (int i = 0; i < 3; ++i) {
@@ -256,7 +256,7 @@ TEST(CustomButtons, TakeCaptionsImagesAndWidthsWithNoLowerBound)
     form.setdMyWidth1(0);
     form.setdMyWidth2(50);
     form.setdMyWidth3(90);
-    showAndInspect(
+    showAndExamine(
         form,
         [&](TShowMsgForm &window) {
             EXPECT_EQ(window.button(0)->text(), QStringLiteral("Go"));
@@ -289,7 +289,7 @@ TEST(CustomButtons, ApplyToHiddenButtonsToo)
     form.setdMyCaption2(QStringLiteral("hidden two"));
     form.setdMyWidth1(60);
     form.setdMyWidth2(33);
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             EXPECT_TRUE(window.button(1)->isHidden());
@@ -307,7 +307,7 @@ TEST(ButtonArrangement, ThreeButtonsWidenANarrowWindow)
     form.setMsgBtn(TMsgBtn::Ok_Cancel_Close);
     const int narrow = textWidth(form.Font(), form.MessageList1()) + 20 + 20;
     ASSERT_LT(narrow, 76 + 75 + 76);
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             EXPECT_EQ(window.frameGeometry().size().width(), 267);
@@ -324,7 +324,7 @@ TEST(ButtonArrangement, OneButtonIsCentred)
 {
     TMsgForm form;
     form.setMessageList1(sampleHelpLines());
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             EXPECT_EQ(window.button(0)->x(), (window.frameGeometry().size().width() - 76) / 2);
@@ -337,7 +337,7 @@ TEST(Window, IsAFixedStayOnTopDialogWithACloseButtonOnly)
     TMsgForm form;
     form.setTitle(QStringLiteral("Title text"));
     form.setMessageList1({QStringLiteral("text")});
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             const Qt::WindowFlags flags = window.windowFlags();
@@ -361,7 +361,7 @@ TEST(Window, ReadsLeftToRightInARightToLeftApplication)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     TMsgForm form;
     form.setMessageList1({QStringLiteral("text")});
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             EXPECT_EQ(window.layoutDirection(), Qt::LeftToRight);
@@ -375,7 +375,7 @@ TEST(Window, ReadsLeftToRightInARightToLeftApplication)
 TEST(Window, EmptyTitleGivesEmptyCaption)
 {
     TMsgForm form;
-    showAndInspect(
+    showAndExamine(
         form, [](TShowMsgForm &window) { EXPECT_EQ(window.windowTitle(), QString()); },
         ModalCloser::pressKey(Qt::Key_F2));
 }
@@ -390,7 +390,7 @@ TEST(Window, HelpMessageIsNotClipped)
     form.setMsgPicType(TMsgPicType::Information);
     form.setScreen640(false);
     form.setMessageList1(sampleHelpLines());
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) {
             MessageLabel *label = window.messageLabel();
@@ -413,7 +413,7 @@ TEST(Window, ALongMessageGrowsTheWindowSoNoLineIsHidden)
     form.setMessageList1(lines);
     const int lineSpacing = QFontMetrics(form.Font()).lineSpacing();
     int shownHeight = 0;
-    showAndInspect(
+    showAndExamine(
         form,
         [&](TShowMsgForm &window) {
             shownHeight = window.frameGeometry().height();
@@ -435,10 +435,10 @@ TEST(Window, AShowInsideAShowBuildsItsOwnWindow)
     inner.setMessageList1({QStringLiteral("inner")});
     inner.setMsgBtn(TMsgBtn::Ok_Cancel);
     TModalResult innerResult = mrNone;
-    const TModalResult outerResult = showAndInspect(
+    const TModalResult outerResult = showAndExamine(
         outer,
         [&](TShowMsgForm &outerWindow) {
-            innerResult = showAndInspect(
+            innerResult = showAndExamine(
                 inner,
                 [&](TShowMsgForm &innerWindow) {
                     EXPECT_NE(&innerWindow, &outerWindow);

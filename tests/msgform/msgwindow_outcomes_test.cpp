@@ -88,7 +88,7 @@ TEST_P(WindowOutcomes, EachShownButton)
 TEST_P(WindowOutcomes, HiddenButtonsAreHidden)
 {
     const OutcomeRow row = GetParam();
-    showAndInspect(
+    showAndExamine(
         form,
         [&](TShowMsgForm &window) {
             for (int i = 0; i < 3; ++i)

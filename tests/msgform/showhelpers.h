@@ -17,10 +17,10 @@
 inline constexpr TModalResult kNotClosed = -99;
 
 // Shows `form` (ShowMessage, or ShowMessageIndex when `index` is given), hands the open
-// window to `inspect`, then closes it with `finish`. Checks that the window was seen and is
+// window to `examine`, then closes it with `finish`. Checks that the window was seen and is
 // gone when the call returns.
-inline TModalResult showAndInspect(TMsgForm &form,
-                                   const std::function<void(TShowMsgForm &)> &inspect,
+inline TModalResult showAndExamine(TMsgForm &form,
+                                   const std::function<void(TShowMsgForm &)> &examine,
                                    const ModalCloser::Action &finish,
                                    std::optional<int> index = std::nullopt)
 {
@@ -37,7 +37,7 @@ inline TModalResult showAndInspect(TMsgForm &form,
         seen = window;
         // A generous bound: a close that does nothing must fail the test, not hang it.
         QTimer::singleShot(5000, window, [window] { window->QDialog::done(kNotClosed); });
-        inspect(*window);
+        examine(*window);
         finish(modal);
     });
     const TModalResult result = index ? form.ShowMessageIndex(*index) : form.ShowMessage();
@@ -48,7 +48,7 @@ inline TModalResult showAndInspect(TMsgForm &form,
 
 inline TModalResult showAndClose(TMsgForm &form, const ModalCloser::Action &finish)
 {
-    return showAndInspect(
+    return showAndExamine(
         form, [](TShowMsgForm &) {}, finish);
 }
 

@@ -109,13 +109,13 @@ TEST_P(ShowMessageIndex, ShowsTheNumberedListAndKeepsTheIndex)
     const QString expected = QLatin1String(c.shown) + QChar(13);
     QString seen;
     const auto readCaption = [&](TShowMsgForm &window) { seen = window.messageLabel()->caption(); };
-    showAndInspect(form, readCaption, ModalCloser::pressKey(Qt::Key_F2), c.number);
+    showAndExamine(form, readCaption, ModalCloser::pressKey(Qt::Key_F2), c.number);
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(form.MessageIndex(), c.index);
 
     // A later plain ShowMessage shows the same list again.
     seen.clear();
-    showAndInspect(form, readCaption, ModalCloser::pressKey(Qt::Key_F2));
+    showAndExamine(form, readCaption, ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(seen, expected);
 }
 
@@ -134,7 +134,7 @@ TEST(MessageIndex, ChoosesTheListThatShowMessageShows)
     form.setMessageList3({QStringLiteral("third"), QStringLiteral("list")});
     form.setMessageIndex(TMsgIndex::Msg3);
     QString seen;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { seen = window.messageLabel()->caption(); },
         ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(seen, QStringLiteral("third\rlist\r"));
@@ -182,7 +182,7 @@ TEST(Ownership, EditingTheOwnedListInPlaceChangesTheNextShow)
     form.MessageList1()[1] = QStringLiteral("error = something");
     form.MessageList1().append(QStringLiteral("four"));
     QString seen;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { seen = window.messageLabel()->caption(); },
         ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(seen, QStringLiteral("one\rerror = something\r\rfour\r"));
@@ -198,7 +198,7 @@ TEST(Ownership, EditingTheOwnedFontInPlaceChangesTheNextShow)
     TMsgForm form;
     form.setMessageList1({QStringLiteral("one")});
     form.Font().setPixelSize(20);
-    showAndInspect(
+    showAndExamine(
         form,
         [](TShowMsgForm &window) { EXPECT_EQ(window.messageLabel()->font().pixelSize(), 20); },
         ModalCloser::pressKey(Qt::Key_F2));
@@ -266,7 +266,7 @@ TEST(WrittenBack, WidthIsTheTextWidthEvenWhenTheButtonsWidenedTheWindow)
     form.setHeight(900);
     const int fromText = msgwindow::textWidth(form.Font(), form.MessageList1()) + 20 + 20;
     int shownWidth = 0;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { shownWidth = window.frameGeometry().size().width(); },
         ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(shownWidth, 76 + 75 + 76 + 40);
@@ -284,7 +284,7 @@ TEST(Placement, ScreenCenterFalsePlacesAtLeftMsgTopMsgWhateverScreen640Says)
         form.setLeftMsg(37);
         form.setTopMsg(41);
         QPoint at;
-        showAndInspect(
+        showAndExamine(
             form, [&](TShowMsgForm &window) { at = window.frameGeometry().topLeft(); },
             ModalCloser::pressKey(Qt::Key_F2));
         EXPECT_EQ(at, QPoint(37, 41)) << "Screen640 " << screen640;
@@ -299,7 +299,7 @@ TEST(Placement, Area640CentresAndWritesThePositionBack)
     form.setMessageList1({QStringLiteral("one line")});
     form.setMsgPicType(TMsgPicType::Warning);
     QRect shown;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
         ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(shown.height(), 119);
@@ -314,7 +314,7 @@ TEST(Placement, Area640IsRecomputedWhenTheButtonsWidenTheWindow)
     form.setMessageList1({QStringLiteral("x")});
     form.setMsgBtn(TMsgBtn::Ok_Cancel_Close);
     QPoint at;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { at = window.frameGeometry().topLeft(); },
         ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(form.LeftMsg(), (640 - 267) / 2);
@@ -330,7 +330,7 @@ TEST(Placement, Area640LeavesNegativeCoordinatesForAHugeWindow)
         many << QStringLiteral("line %1").arg(i);
     form.setMessageList1(many);
     QRect shown;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
         ModalCloser::pressKey(Qt::Key_F2));
     // Forty lines of the real font need more than the formula's 548: the window grows.
@@ -347,7 +347,7 @@ TEST(Placement, ScreenCentreUsesTheScreenAndWritesNothingBack)
     form.setMessageList1({QStringLiteral("centred")});
     form.setScreen640(false);
     QRect shown;
-    showAndInspect(
+    showAndExamine(
         form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
         ModalCloser::pressKey(Qt::Key_F2));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -370,7 +370,7 @@ TEST(Placement, AutoSizeAndMainFormCenterChangeNeitherSizeNorPosition)
         form.setMainFormCenter(mainFormCenter);
         form.setScreenCenter(screenCenter);
         Seen seen;
-        showAndInspect(
+        showAndExamine(
             form,
             [&](TShowMsgForm &window) {
                 seen = {window.frameGeometry(), window.helpFile()};
@@ -392,7 +392,7 @@ TEST(Owner, TheWindowBelongsToTheOwnersWindow)
     QWidget owner;
     auto *form = new TMsgForm(&owner);
     QWidget *parentSeen = nullptr;
-    showAndInspect(
+    showAndExamine(
         *form, [&](TShowMsgForm &window) { parentSeen = window.parentWidget(); },
         ModalCloser::pressKey(Qt::Key_F2));
     EXPECT_EQ(parentSeen, &owner);
