@@ -157,6 +157,15 @@ SQLHSTMT OdbcSession::newStatement(int commandTimeoutSeconds)
     return stmt;
 }
 
+bool OdbcSession::isLinkDead() const
+{
+    if (m_dbc == SQL_NULL_HDBC)
+        return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN rc = SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
+}
+
 void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSeconds)
 {
     QString message = diagnostic.message;
@@ -164,9 +173,13 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
         message = QStringLiteral("%1: the command did not finish within %2, and the server was "
                                  "told to stop it.")
                       .arg(diagnostic.message, seconds(timeoutSeconds));
-    } else if (isConnectionLost(diagnostic)) {
-        message =
-            QStringLiteral("The connection to the server was lost: %1").arg(diagnostic.message);
+    } else if (isConnectionLost(diagnostic) || isLinkDead()) {
+        // FreeTDS's first failed write to a server that has gone says only "Unknown error".
+        const bool vague =
+            diagnostic.message.isEmpty() || diagnostic.message == QLatin1String("Unknown error");
+        message = vague ? QStringLiteral("The connection to the server was lost.")
+                        : QStringLiteral("The connection to the server was lost: %1")
+                              .arg(diagnostic.message);
         disconnect();
     }
     throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError);
@@ -180,10 +193,11 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
 
     // Looks at what one call left behind; returns whether walking on makes sense. Errors
     // are looked for in the records whatever the call returned: FreeTDS may report a
-    // batch's last error alongside SQL_NO_DATA or SQL_SUCCESS_WITH_INFO.
-    // Records are read even after SQL_SUCCESS, which should carry none: a driver that
-    // files an error there must not lose it.
+    // batch's last error alongside SQL_NO_DATA or SQL_SUCCESS_WITH_INFO. After SQL_SUCCESS
+    // there are none to read (the driver manager keeps no records for it).
     const auto inspect = [&](SQLRETURN rc) {
+        if (rc == SQL_SUCCESS)
+            return true;
         const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
         const OdbcDiagnostic *error = firstError(records);
         if (error) {

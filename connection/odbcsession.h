@@ -41,6 +41,8 @@ private:
 
     [[noreturn]] void failStatement(const struct OdbcDiagnostic &diagnostic, int timeoutSeconds);
     SQLHSTMT newStatement(int commandTimeoutSeconds);
+    // Whether the driver knows the link to the server is gone.
+    bool isLinkDead() const;
 
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     QString m_password;

@@ -9,3 +9,7 @@ add_gtest(dbservice_unit_test
 add_gtest(dbservice_noserver_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_noserver_test.cpp
   LIBS connection testmain_core)
+
+add_gtest(dbservice_integration_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_integration_test.cpp
+  LIBS connection standin_fixture Qt6::Test testmain_core)

@@ -396,6 +396,11 @@ struct BatchError {
     QStringList marksLeft;
 };
 
+void PrintTo(const BatchError &b, std::ostream *os)
+{
+    *os << b.name;
+}
+
 class BatchErrorTest : public DbServiceTest, public ::testing::WithParamInterface<BatchError> {};
 
 TEST_P(BatchErrorTest, IsReportedWithTheServersText)
@@ -527,6 +532,70 @@ TEST_F(DbServiceTest, ExecuteTwiceRunsTwice)
     EXPECT_EQ(marks(QStringLiteral("twice")).size(), 2);
 }
 
+TEST(DbServicePersianLogin, PersianLoginPasswordAndDatabaseNamesLogIn)
+{
+    QTemporaryDir folder;
+    toolkit::setProgramFolderForTesting(folder.path());
+    const QString name = QString::fromUtf16(u"\u06A9\u0627\u0631\u0628\u0631");
+    const QString secret = QString::fromUtf16(u"\u0631\u0645\u0632;}\u06F1\u06F2");
+    const QString database = QString::fromUtf16(u"\u062F\u0627\u062F\u0647");
+    StandinProcess server;
+    server.addLogin(name, secret, database);
+    server.createDatabase(database, QStringLiteral("CREATE TABLE Marks(Label NVARCHAR(100));"));
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << text(error);
+
+    db::DbQuery query;
+    query.setConnectionString(oledb(server.port(), name, secret, database));
+    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('%1');").arg(persianText);
+    query.execute();
+    EXPECT_EQ(server.queryDatabase(database, QStringLiteral("SELECT Label FROM Marks")),
+              QStringList{persianText});
+
+    db::DbConnection wrong;
+    wrong.setConnectionString(oledb(server.port(), name, secret + QLatin1Char('x'), database));
+    try {
+        wrong.open();
+        ADD_FAILURE() << "opened";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(text(e.message()), text(QStringLiteral("Login failed for user '%1'.").arg(name)));
+        EXPECT_FALSE(e.message().contains(secret));
+    }
+    toolkit::setProgramFolderForTesting(QString());
+}
+
+// The SQL Server Browser answers on UDP 1434, one port for the whole machine: another test
+// may hold it for a moment, so the start is tried for a few seconds.
+TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
+{
+    QTemporaryDir folder;
+    toolkit::setProgramFolderForTesting(folder.path());
+    StandinProcess server;
+    server.addLogin(QStringLiteral("sa"), adminPassword);
+    server.addArguments(
+        {QStringLiteral("--browser"), QStringLiteral("--instance"), QStringLiteral("ZARVO")});
+    QString error;
+    bool started = false;
+    for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+        started = server.start(&error);
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(started) << text(error);
+
+    db::DbConnection connection;
+    connection.setConnectionTimeout(5);
+    connection.setConnectionString(
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=(local)\\zarvo;User ID=sa;Password=\"%1\"")
+            .arg(adminPassword));
+    QElapsedTimer clock;
+    clock.start();
+    connection.open();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_LT(clock.elapsed(), 5000);
+    toolkit::setProgramFolderForTesting(QString());
+}
+
 // --- a server that vanishes -------------------------------------------------------------
 
 // The stand-in's process id, found by its data folder on its command line.
@@ -587,6 +656,43 @@ TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
     EXPECT_FALSE(query.isConnected());
     // A second attempt meets a closed port and fails cleanly too.
     EXPECT_THROW(query.execute(), db::DbError);
+    toolkit::setProgramFolderForTesting(QString());
+}
+
+TEST(DbServiceVanishingServer, ServerGoneBeforeTheNextCommandFailsClearly)
+{
+    QTemporaryDir folder;
+    toolkit::setProgramFolderForTesting(folder.path());
+    StandinProcess server;
+    server.addLogin(QStringLiteral("sa"), adminPassword, QStringLiteral("Company1"));
+    server.createDatabase(QStringLiteral("Company1"),
+                          QStringLiteral("CREATE TABLE Alias_Zarvo(AliasID INTEGER);"));
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << text(error);
+
+    db::DbConnection connection;
+    connection.setConnectionString(
+        oledb(server.port(), QStringLiteral("sa"), adminPassword, QString()));
+    connection.open();
+    db::DbTable first;
+    first.setConnection(&connection);
+    first.setTableName(QStringLiteral("Alias_Zarvo"));
+    first.open();
+    server.kill(); // the next write goes to a socket nobody reads
+
+    db::DbTable second;
+    second.setConnection(&connection);
+    second.setTableName(QStringLiteral("Alias_Zarvo"));
+    try {
+        second.open();
+        ADD_FAILURE() << "opened";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("connection"), Qt::CaseInsensitive))
+            << e.what() << " " << text(e.sqlState()) << " " << e.nativeError();
+        expectNoPassword(e);
+    }
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_FALSE(first.isActive()); // closed with its connection
     toolkit::setProgramFolderForTesting(QString());
 }
 

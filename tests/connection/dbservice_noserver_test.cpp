@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 namespace {
 
 const QString password = QStringLiteral("Pw-NoServer-77");
@@ -160,6 +162,16 @@ TEST(DbServiceDefaults, AreThoseOfTheComponentsReplaced)
     EXPECT_EQ(query.commandTimeout(), 30);
     query.sql() << QStringLiteral("a") << QStringLiteral("b");
     EXPECT_EQ(query.commandText(), QStringLiteral("a\r\nb"));
+}
+
+TEST_F(NoServerTest, BrokenPipesCannotEndTheProcess)
+{
+    db::DbConnection connection;
+    connection.setConnectionString(oledbFor(closedPort()));
+    EXPECT_THROW(connection.open(), db::DbError);
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
 }
 
 } // namespace
