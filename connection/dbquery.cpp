@@ -16,6 +16,9 @@ DbQuery::~DbQuery()
 
 void DbQuery::setConnectionString(const QString &connectionString)
 {
+    // A connection made for another string must not run this one's commands.
+    if (connectionString != m_connectionString)
+        m_session->disconnect();
     m_connectionString = connectionString;
 }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -61,6 +62,8 @@ protected:
         s_server = new StandinProcess;
         s_server->addLogin(QStringLiteral("sa"), adminPassword, QStringLiteral("master"));
         s_server->addLogin(QStringLiteral("clerk"), clerkPassword, QStringLiteral("Company1"));
+        s_server->addLogin(QStringLiteral("main"), clerkPassword, QStringLiteral("master"));
+        s_server->enableJournal();
         s_server->createDatabase(
             QStringLiteral("Company1"),
             QStringLiteral("CREATE TABLE Alias_Zarvo(AliasID INTEGER, DatabaseDesc NVARCHAR(100),"
@@ -203,9 +206,30 @@ TEST_F(DbServiceTest, MainWindowSettingsOpen)
     connection.setIsolationLevel(db::IsolationLevel::RepeatableRead);
     connection.setKeepConnection(false);
     connection.setLoginPrompt(true); // never shows anything
-    connection.setConnectionString(adminString());
+    connection.setConnectionString(oledb(port(), QStringLiteral("main"), clerkPassword, QString()));
     connection.open();
     EXPECT_TRUE(connection.isOpen());
+    // The isolation level reached the server as the session's first batch.
+    bool sawIsolation = false;
+    for (const QJsonObject &line : s_server->journal()) {
+        if (line.value(QStringLiteral("login")).toString() == QLatin1String("main") &&
+            line.value(QStringLiteral("text"))
+                .toString()
+                .contains(QLatin1String("REPEATABLE READ"), Qt::CaseInsensitive))
+            sawIsolation = true;
+    }
+    EXPECT_TRUE(sawIsolation);
+}
+
+TEST_F(DbServiceTest, QueryFollowsANewConnectionString)
+{
+    db::DbQuery query;
+    query.setConnectionString(adminString(QStringLiteral("Company1")));
+    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('switch-a');");
+    query.execute();
+    query.setConnectionString(adminString(QStringLiteral("NoSuchDb")));
+    EXPECT_THROW(query.execute(), db::DbError); // not run on the old connection
+    EXPECT_EQ(marks(QStringLiteral("switch-%")), QStringList({"switch-a"}));
 }
 
 TEST_F(DbServiceTest, ReleasingAnOpenConnectionClosesIt)
