@@ -8,10 +8,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 
@@ -114,6 +116,20 @@ void TForm1::buildControls()
     // BitBtn2 is the window's cancel button: Esc presses it wherever the focus is.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, BitBtn2, &QPushButton::click);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    // Centred on the desktop when it is first shown.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

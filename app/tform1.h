@@ -71,6 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private Q_SLOTS:
     void BitBtn1Click();
@@ -82,4 +83,5 @@ private:
     void FormClose();
 
     ConnectionParams m_connectionParams;
+    bool m_placed = false;
 };

@@ -6,10 +6,12 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -211,4 +213,13 @@ TEST(MainWindow, MessageComponentsAreConfiguredAsTheWindowNeedsThem)
         EXPECT_EQ(e.form->Font().pixelSize(), 11);
         EXPECT_TRUE(e.form->Title().isEmpty());
     }
+}
+
+TEST(MainWindow, OpensCentredOnTheDesktop)
+{
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
 }
