@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "components/msgform/tmsgform.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/qstringprint.h"
 #include "toolkit/guardedapplication.h"
 
 #include <QComboBox>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/setupfile.h"
+#include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
 #include "toolkit/programfolder.h"
 

@@ -12,4 +12,5 @@ add_gtest(dbservice_noserver_test
 
 add_gtest(dbservice_integration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_integration_test.cpp
-  LIBS connection standin_fixture Qt6::Test testmain_core)
+  LIBS connection standin_fixture Qt6::Test testmain_core
+  RESOURCE_LOCK udp1434) # one of its tests answers as the SQL Server Browser

@@ -588,8 +588,8 @@ TEST(DbServicePersianLogin, PersianLoginPasswordAndDatabaseNamesLogIn)
     toolkit::setProgramFolderForTesting(QString());
 }
 
-// The SQL Server Browser answers on UDP 1434, one port for the whole machine: another test
-// may hold it for a moment, so the start is tried for a few seconds.
+// The SQL Server Browser answers on UDP 1434, one port for the whole machine: CTest runs
+// this executable's tests apart from every other test on that port (RESOURCE_LOCK udp1434).
 TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
 {
     QTemporaryDir folder;
@@ -599,13 +599,7 @@ TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
     server.addArguments(
         {QStringLiteral("--browser"), QStringLiteral("--instance"), QStringLiteral("ZARVO")});
     QString error;
-    bool started = false;
-    for (int attempt = 0; attempt < 20 && !started; ++attempt) {
-        started = server.start(&error);
-        if (!started)
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ASSERT_TRUE(started) << text(error);
+    ASSERT_TRUE(server.start(&error)) << text(error);
 
     db::DbConnection connection;
     connection.setConnectionTimeout(5);
@@ -622,25 +616,6 @@ TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
 
 // --- a server that vanishes -------------------------------------------------------------
 
-// The stand-in's process id, found by its data folder on its command line.
-pid_t standinPid(const StandinProcess &server)
-{
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &entry : proc.entryList(QDir::Dirs)) {
-        bool ok = false;
-        const pid_t pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray args = cmdline.readAll();
-        if (args.contains("sqlstandin") && args.contains(server.dataDir().toUtf8()))
-            return pid;
-    }
-    return 0;
-}
-
 TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
 {
     QTemporaryDir folder;
@@ -651,7 +626,7 @@ TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
                           QStringLiteral("CREATE TABLE Marks(Label NVARCHAR(100));"));
     QString error;
     ASSERT_TRUE(server.start(&error)) << text(error);
-    const pid_t pid = standinPid(server);
+    const pid_t pid = pid_t(server.processId());
     ASSERT_GT(pid, 0);
 
     db::DbQuery query;

@@ -2,7 +2,7 @@
 #include "connection/fallbacklogin.h"
 #include "connection/serverconnection.h"
 #include "fakeconnectionattempt.h"
-#include "qstringprint.h"
+#include "tests/support/qstringprint.h"
 #include "toolkit/programfolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "connection/passwordscramble.h"
 #include "connection/setupfile.h"
-#include "qstringprint.h"
+#include "tests/support/qstringprint.h"
 #include "toolkit/codepage.h"
 #include "toolkit/failure.h"
 #include "toolkit/programfolder.h"

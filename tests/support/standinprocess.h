@@ -41,6 +41,7 @@ public:
     quint16 port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1"); }
     bool isRunning() const;
+    qint64 processId() const { return m_process.processId(); } // 0 when not running
 
     void kill(); // SIGKILL, for "server vanishes" tests
     void stop(); // SIGTERM and wait
