@@ -54,8 +54,8 @@ public:
             m_server.answers.front() == FakeServer::Answer::RejectString) {
             m_server.answers.pop_front();
             m_server.events << QStringLiteral("rejected ") + connectionString;
-            throw toolkit::Failure(QStringLiteral("Format of the initialization string does "
-                                                  "not conform to the specification"));
+            throw toolkit::Failure(
+                QStringLiteral("The format of the initialization string is not valid."));
         }
         m_string = connectionString;
     }
