@@ -1,7 +1,7 @@
 #include "connection/fallbacklogin.h"
 
+#include "connection/servicesettings.h"
 #include "toolkit/inifile.h"
-#include "toolkit/programfolder.h"
 
 #include <QFileInfo>
 
@@ -27,7 +27,7 @@ bool isPrivateToOwner(const QString &path)
 
 QString fallbackLoginFile()
 {
-    return toolkit::programFile(QStringLiteral("Options/ScriptRunner.ini"));
+    return db::programSettingsFile();
 }
 
 FallbackLogin readFallbackLogin()

@@ -14,12 +14,17 @@ QString defaultOdbcDriver()
 #endif
 }
 
+QString programSettingsFile()
+{
+    return toolkit::programFile(QStringLiteral("Options/ScriptRunner.ini"));
+}
+
 QString configuredOdbcDriver()
 {
-    const toolkit::IniFile settings(
-        toolkit::programFile(QStringLiteral("Options/ScriptRunner.ini")));
+    const toolkit::IniFile settings(programSettingsFile());
+    // The INI reader trims values, so a blank value reads as empty.
     const QString driver =
-        settings.readString(QStringLiteral("Connection"), QStringLiteral("OdbcDriver")).trimmed();
+        settings.readString(QStringLiteral("Connection"), QStringLiteral("OdbcDriver"));
     return driver.isEmpty() ? defaultOdbcDriver() : driver;
 }
 

@@ -4,6 +4,10 @@
 
 namespace db {
 
+// The program's settings file, Options/ScriptRunner.ini under the program's folder; its
+// section [Connection] holds the service's and the server connection's settings.
+QString programSettingsFile();
+
 // The ODBC driver used when the settings file names none.
 QString defaultOdbcDriver();
 
