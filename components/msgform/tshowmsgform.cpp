@@ -6,6 +6,7 @@
 #include "components/msgform/msgwindowgeometry.h"
 #include "components/msgform/msgwindowtexts.h"
 #include "components/msgform/tmsgform.h"
+#include "toolkit/guard.h"
 #include "toolkit/uifont.h"
 
 #include <QFrame>
@@ -119,7 +120,8 @@ void TShowMsgForm::createControls()
     m_buttons[2] = newButton(m_panel1, "BitBtnClose", kCloseCaption, {8, 4, 76, 25}, layout[2]);
     m_buttons[2]->setGlyph(closeButtonImage());
     for (MsgButton *button : m_buttons)
-        connect(button, &QPushButton::clicked, this, &TShowMsgForm::onButtonClicked);
+        connect(button, &QPushButton::clicked, this,
+                toolkit::guard([this, button] { onButtonClicked(button); }));
     setTabOrder(m_buttons[0], m_buttons[1]);
     setTabOrder(m_buttons[1], m_buttons[2]);
     m_buttons[0]->setFocus();
@@ -181,7 +183,7 @@ bool TShowMsgForm::event(QEvent *event)
     case QEvent::Expose:
     case QEvent::WindowActivate:
         if (isVisible())
-            applyKnownFrame();
+            toolkit::guarded([this] { applyKnownFrame(); });
         break;
     default:
         break;
@@ -211,7 +213,7 @@ void TShowMsgForm::setPictureStripWidth(int width)
 void TShowMsgForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    layoutStrips();
+    toolkit::guarded([this] { layoutStrips(); });
 }
 
 void TShowMsgForm::configure(TMsgForm &component)
@@ -309,6 +311,12 @@ void TShowMsgForm::place()
 
 void TShowMsgForm::showEvent(QShowEvent *event)
 {
+    toolkit::guarded([this] { fitToFrameAtShow(); });
+    QDialog::showEvent(event);
+}
+
+void TShowMsgForm::fitToFrameAtShow()
+{
     // Now that the frame is known, it may leave too little room for a long message.
     const int frameHeight = frameGeometry().height() - geometry().height();
     const int height = heightShowingText(m_outerSize.height(), m_msgLabel->height(), frameHeight);
@@ -319,7 +327,6 @@ void TShowMsgForm::showEvent(QShowEvent *event)
     }
     setOuterSize(m_outerSize);
     centreOnScreenIfAsked();
-    QDialog::showEvent(event);
 }
 
 void TShowMsgForm::applyButtonSet(const ButtonSet &set)
@@ -370,10 +377,9 @@ void TShowMsgForm::arrangeButtons(int count)
         m_buttons[i]->move(arrangement.lefts[i], m_buttons[i]->y());
 }
 
-void TShowMsgForm::onButtonClicked()
+void TShowMsgForm::onButtonClicked(MsgButton *button)
 {
-    auto *button = qobject_cast<MsgButton *>(sender());
-    if (button && button->result() != mrNone)
+    if (button->result() != mrNone)
         done(button->result());
 }
 
@@ -388,6 +394,13 @@ void TShowMsgForm::reject()
 }
 
 bool TShowMsgForm::eventFilter(QObject *watched, QEvent *event)
+{
+    bool consumed = false;
+    toolkit::guarded([&] { consumed = handleWindowKey(event); });
+    return consumed || QDialog::eventFilter(watched, event);
+}
+
+bool TShowMsgForm::handleWindowKey(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -404,5 +417,5 @@ bool TShowMsgForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return false;
 }

@@ -58,7 +58,10 @@ private:
     void applyButtonSet(const msgwindow::ButtonSet &set);
     void applyCustomButtons(const TMsgForm &component);
     void arrangeButtons(int count);
-    void onButtonClicked();
+    void onButtonClicked(MsgButton *button);
+    void fitToFrameAtShow();
+    // F2 and Esc, whatever control has the focus; true when the key was used.
+    bool handleWindowKey(QEvent *event);
 
     TMsgForm *m_component = nullptr;
     QSize m_outerSize;
