@@ -6,7 +6,7 @@
 
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
-#include "toolkit/programfolder.h"
+#include "tests/support/programfolderoverride.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,7 @@ QString repeatTo(const QString &unit, int length)
 TEST(DbTableLongValues, AreReadWholeAcrossTheFetchBuffer)
 {
     QTemporaryDir folder;
-    toolkit::setProgramFolderForTesting(folder.path());
-    const auto restore = qScopeGuard([] { toolkit::setProgramFolderForTesting(QString()); });
+    const ProgramFolderOverride programFolder(folder.path());
 
     const QString persian = QString::fromUtf16(u"\u0633\u0644\u0627\u0645 ");
     const QString astral = QString::fromUtf16(u"ab\U0001F600"); // a surrogate pair
