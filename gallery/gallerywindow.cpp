@@ -55,6 +55,7 @@ GalleryWindow::GalleryWindow(QWidget *parent) : QWidget(parent)
 
     column->addWidget(m_status);
     column->addStretch(1); // room under the boxes for the pad
+    m_status->clear();     // setting up the boxes reported into it
     resize(520, 440);
 }
 
