@@ -2,6 +2,9 @@
 // with its reformatting and rejection, the caret, the sign range and Persian digits.
 #include "editwindow.h"
 
+#include "tests/support/modalcloser.h"
+#include "toolkit/failure.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -170,6 +173,31 @@ TEST_F(Typing, AKeyPressHandlerSeesAndMayReplaceTheCharacter)
     typeKeys(edit, u"\u06F32");
     EXPECT_EQ(seen, QStringLiteral("32")); // the Persian three arrives as "3"
     EXPECT_EQ(edit->text(), QStringLiteral("137"));
+}
+
+TEST_F(Typing, AFailingHandlerReachesTheErrorBoxAndTheBoxGoesOn)
+{
+    TFEdit *edit = placeEdit();
+    edit->setText(QStringLiteral("1"));
+    edit->setFocus();
+    QObject::connect(edit, &TFEdit::inputError, edit,
+                     [] { throw toolkit::Failure(QStringLiteral("refusal handler failed")); });
+    QObject::connect(edit, &TFEdit::keyPressed, edit, [](QChar &key) {
+        if (key == QLatin1Char('7'))
+            throw toolkit::Failure(QStringLiteral("key handler failed"));
+    });
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+
+    QTest::keyClick(edit, 'a');
+    QTest::keyClick(edit, '7'); // dropped: its handler failed
+    QTest::keyClick(edit, '5');
+
+    EXPECT_EQ(closer.seenTexts(), QStringList({QStringLiteral("refusal handler failed"),
+                                               QStringLiteral("key handler failed")}));
+    EXPECT_TRUE(closer.unexpected().isEmpty());
+    EXPECT_EQ(edit->text(), QStringLiteral("15"));
 }
 
 } // namespace
