@@ -4,9 +4,9 @@
 #include "connection/dbconnection.h"
 #include "connection/dbtable.h"
 
+#include "tests/support/programfolderoverride.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
-#include "tests/support/programfolderoverride.h"
 
 #include <gtest/gtest.h>
 
