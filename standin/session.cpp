@@ -52,6 +52,8 @@ Session::Session(int socketFd, int number, const ServerOptions &options, Journal
     : m_channel(socketFd, stopFd), m_number(number), m_options(options), m_journal(journal),
       m_serverName(serverDisplayName(options)), m_spid(static_cast<uint16_t>(50 + number % 30000))
 {
+    if (options.hostile == HostileMode::Trickle)
+        m_channel.setTrickleInterval(options.trickleInterval);
 }
 
 Session::~Session()
@@ -65,11 +67,21 @@ std::string Session::run()
     try {
         if (!serveLogin())
             return "login refused";
+        const HostileMode hostile = m_options.hostile;
+        if (hostile == HostileMode::TrickleAfterLogin)
+            m_channel.setTrickleInterval(m_options.trickleInterval);
+        int batchesAnswered = 0;
+        auto silentNow = [&] {
+            return hostile == HostileMode::SilentAfterLogin ||
+                   (hostile == HostileMode::SilentAfterBatch &&
+                    batchesAnswered >= m_options.answeredBatches);
+        };
         TdsMessage message;
-        while (m_channel.readMessage(message)) {
+        while (!silentNow() && m_channel.readMessage(message)) {
             switch (message.type) {
             case PacketSqlBatch:
                 serveBatch(message);
+                ++batchesAnswered;
                 break;
             case PacketAttention:
                 // The batch had already ended when the client gave up on it.
@@ -90,6 +102,13 @@ std::string Session::run()
                 throw ProtocolError("unexpected packet type " + std::to_string(message.type) +
                                     " after login");
             }
+        }
+        if (silentNow()) {
+            if (m_options.log)
+                m_options.log("connection " + std::to_string(m_number) + " stops answering (" +
+                              hostileModeName(hostile) + ")");
+            m_channel.playDead();
+            return "client disconnected from a server that had stopped answering";
         }
         return "client disconnected";
     } catch (const ProtocolError &e) {

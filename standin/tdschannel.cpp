@@ -46,6 +46,27 @@ short waitFor(int fd, int stopFd, short events, int timeoutMs)
     }
 }
 
+// Waits until the client hangs up (without reading what it sent) or the server stops;
+// returns early only for those, so `timeoutMs` is also a pause that a stop cuts short.
+// True when the client hung up.
+bool waitForHangUp(int fd, int stopFd, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int left = -1;
+        if (timeoutMs >= 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
+        }
+        const short revents = waitFor(fd, stopFd, POLLRDHUP, left);
+        if (revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+            return true;
+    }
+}
+
 } // namespace
 
 TdsChannel::TdsChannel(int socketFd, int stopFd) : m_fd(socketFd), m_stopFd(stopFd) {}
@@ -233,7 +254,33 @@ void TdsChannel::sendPacket(const uint8_t *data, size_t count, uint8_t type, boo
     sendAll(packet.data(), packet.size());
 }
 
+void TdsChannel::playDead()
+{
+    waitForHangUp(m_fd, m_stopFd, -1);
+    m_peerGone = true;
+}
+
+void TdsChannel::trickle(const uint8_t *data, size_t count)
+{
+    const int interval = static_cast<int>(m_trickleInterval.count());
+    for (size_t i = 0; i < count; ++i) {
+        if (waitForHangUp(m_fd, m_stopFd, interval)) {
+            m_peerGone = true;
+            throw ConnectionClosed("client closed the connection while answers trickled");
+        }
+        sendNow(data + i, 1);
+    }
+}
+
 void TdsChannel::sendAll(const uint8_t *data, size_t count)
+{
+    if (m_trickleInterval.count() > 0)
+        trickle(data, count);
+    else
+        sendNow(data, count);
+}
+
+void TdsChannel::sendNow(const uint8_t *data, size_t count)
 {
     size_t done = 0;
     while (done < count) {

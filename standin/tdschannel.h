@@ -65,12 +65,19 @@ public:
     size_t packetSize() const { return m_packetSize; }
     void setSpid(uint16_t spid) { m_spid = spid; }
     void setMaxMessageSize(size_t size) { m_maxMessageSize = size; }
+    // Zero: send normally. Otherwise every byte goes out alone, `interval` after the last
+    // (a hostile mode for tests of clients' time-outs).
+    void setTrickleInterval(std::chrono::milliseconds interval) { m_trickleInterval = interval; }
+    // Reads and sends nothing more; returns when the client hangs up or the server stops.
+    void playDead();
 
 private:
     void readExact(uint8_t *dest, size_t count, bool atMessageStart, bool *cleanClose);
     void pullAvailable();
     void sendPacket(const uint8_t *data, size_t count, uint8_t type, bool last);
     void sendAll(const uint8_t *data, size_t count);
+    void trickle(const uint8_t *data, size_t count);
+    void sendNow(const uint8_t *data, size_t count);
     bool bufferedAttention();
 
     int m_fd;
@@ -81,6 +88,7 @@ private:
     uint8_t m_packetId = 1;
     bool m_attention = false;
     bool m_peerGone = false;
+    std::chrono::milliseconds m_trickleInterval{0};
     std::vector<uint8_t> m_pending; // bytes read ahead while looking for ATTENTION
     std::vector<uint8_t> m_out;
 };

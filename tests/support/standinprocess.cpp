@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {
@@ -194,4 +195,26 @@ int StandinProcess::connectionCount() const
     for (auto it = opened.globalMatch(log()); it.hasNext(); it.next())
         ++count;
     return count;
+}
+
+void StandinProcess::setHostile(Hostile mode, int answeredBatches, int trickleIntervalMs)
+{
+    static const char *const names[] = {"silent-after-login", "silent-after-batch", "trickle",
+                                        "trickle-after-login"};
+    m_extraArguments << QStringLiteral("--hostile")
+                     << QString::fromLatin1(names[static_cast<int>(mode)])
+                     << QStringLiteral("--answered-batches") << QString::number(answeredBatches)
+                     << QStringLiteral("--trickle-interval-ms")
+                     << QString::number(trickleIntervalMs);
+}
+
+bool StandinProcess::waitForLog(const QString &text, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!log().contains(text)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10); // the log is a file another process appends to
+    }
+    return true;
 }
