@@ -3,6 +3,7 @@
 #include "resultset.h"
 #include "session.h"
 #include "textcodec.h"
+#include "tsqlrewrite.h"
 
 #include <chrono>
 #include <sqlite3.h>
@@ -38,17 +39,30 @@ bool isTranWord(const Lexeme &l)
     return isWord(l, "TRAN") || isWord(l, "TRANSACTION") || isWord(l, "WORK");
 }
 
-// Column names as SQL Server would show them for our server-variable stand-ins.
-std::string restoreVariableNames(std::string name)
+// Column names (SQLite names an expression's column by its text) as they were written,
+// where the stand-in rewrote them for SQLite.
+std::string restoreWrittenNames(std::string name)
 {
+    if (name.find("standin_") == std::string::npos)
+        return name;
     static const std::pair<std::string_view, std::string_view> names[] = {
         {"standin_version()", "@@VERSION"},
         {"standin_spid()", "@@SPID"},
         {"standin_trancount()", "@@TRANCOUNT"},
+        {"standin_isnull(", "ISNULL("},
     };
-    for (const auto &[call, variable] : names) {
+    for (const auto &[call, written] : names) {
         for (size_t at; (at = name.find(call)) != std::string::npos;)
-            name.replace(at, call.size(), variable);
+            name.replace(at, call.size(), written);
+    }
+    // standin_convert('type', -> CONVERT(type,
+    static constexpr std::string_view convert = "standin_convert('";
+    for (size_t at; (at = name.find(convert)) != std::string::npos;) {
+        const size_t quote = name.find('\'', at + convert.size());
+        if (quote == std::string::npos)
+            break;
+        name.replace(quote, 1, "");
+        name.replace(at, convert.size(), "CONVERT(");
     }
     return name;
 }
@@ -72,6 +86,9 @@ int32_t sqlServerErrorNumber(const std::string &m)
         {"cannot commit - no transaction", 3902},
         {"cannot rollback - no transaction", 3903},
         {"database is locked", 1222},
+        {"Conversion failed when converting", 245},
+        {"overflowed an", 248},
+        {"Arithmetic overflow error", 8115},
     };
     for (const auto &[fragment, number] : table) {
         if (m.find(fragment) != std::string::npos)
@@ -153,7 +170,7 @@ BatchRunner::BatchRunner(Session &session) : m_session(session) {}
 
 void BatchRunner::run(const std::string &batchText)
 {
-    const std::string text = rewriteServerVariables(batchText);
+    const std::string text = rewriteForSqlite(batchText);
     Flow flow = Flow::Next;
     if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
         sendMessage(true, 102, 16, 1, "The batch is empty: there is no statement to run.");
@@ -257,7 +274,7 @@ BatchRunner::Flow BatchRunner::runPreparedSqlite(sqlite3_stmt *statement,
     sqlite3 *db = m_session.database();
     if (sqlite3_column_count(statement) > 0) {
         ResultSet rows;
-        rows.setColumnNameFilter(restoreVariableNames);
+        rows.setColumnNameFilter(restoreWrittenNames);
         const int rc = rows.collect(statement);
         if (rc != SQLITE_DONE)
             return sqliteFailure(rc, sqlite3_errmsg(db));

@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "loginpackets.h"
 #include "textcodec.h"
+#include "tsqlfunctions.h"
 
 #include <sqlite3.h>
 
@@ -268,6 +269,7 @@ sqlite3 *Session::openDatabase(const std::string &name, std::string *canonicalNa
                             nullptr);
     sqlite3_create_function(db, "standin_trancount", 0, SQLITE_UTF8, this, tranCountFunction,
                             nullptr, nullptr);
+    registerTsqlFunctions(db);
     sqlite3_progress_handler(db, 1000, progressHandler, this);
     const std::string stem = file->stem().string();
     *canonicalName = stem;

@@ -6,6 +6,8 @@
 #include "standin/commandline.h"
 #include "standin/loginpackets.h"
 #include "standin/textcodec.h"
+#include "standin/tsqlfunctions.h"
+#include "standin/tsqlrewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +50,9 @@ TEST(BatchTextTest, SkipsBlanksAndBothCommentKinds)
 
 TEST(BatchTextTest, RewritesServerVariablesOnlyOutsideStringsAndComments)
 {
-    EXPECT_EQ(rewriteServerVariables("SELECT @@version, @@SPID;"),
+    EXPECT_EQ(rewriteForSqlite("SELECT @@version, @@SPID;"),
               "SELECT standin_version(), standin_spid();");
-    EXPECT_EQ(rewriteServerVariables("SELECT '@@SPID' -- @@SPID\n, [@@SPID], @@SPIDX, x@@SPID;"),
+    EXPECT_EQ(rewriteForSqlite("SELECT '@@SPID' -- @@SPID\n, [@@SPID], @@SPIDX, x@@SPID;"),
               "SELECT '@@SPID' -- @@SPID\n, [@@SPID], @@SPIDX, x@@SPID;");
 }
 
