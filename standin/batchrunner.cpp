@@ -12,6 +12,9 @@ namespace standin {
 
 namespace {
 
+// Result rows are sent whenever this much is waiting.
+constexpr size_t kFlushBytes = 256 * 1024;
+
 enum CurrentCommand : uint16_t {
     CommandNone = 0,
     CommandSelect = 0xC1,
@@ -272,26 +275,8 @@ BatchRunner::Flow BatchRunner::runPreparedSqlite(sqlite3_stmt *statement,
                                                  std::string_view firstWord)
 {
     sqlite3 *db = m_session.database();
-    if (sqlite3_column_count(statement) > 0) {
-        ResultSet rows;
-        rows.setColumnNameFilter(restoreWrittenNames);
-        const int rc = rows.collect(statement);
-        if (rc != SQLITE_DONE)
-            return sqliteFailure(rc, sqlite3_errmsg(db));
-        if (m_pendingDone) {
-            writeDone(m_tokens, m_pendingDone->status | DoneMore, m_pendingDone->command,
-                      m_pendingDone->rows);
-            m_pendingDone.reset();
-        }
-        rows.writeColumnMetadata(m_tokens);
-        for (size_t r = 0; r < rows.rowCount(); ++r) {
-            rows.writeRow(m_tokens, r);
-            if (m_tokens.size() > 256 * 1024)
-                flush();
-        }
-        finishStatement({DoneCount, CommandSelect, rows.rowCount()});
-        return Flow::Next;
-    }
+    if (sqlite3_column_count(statement) > 0)
+        return sendRows(statement);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
@@ -310,6 +295,44 @@ BatchRunner::Flow BatchRunner::runPreparedSqlite(sqlite3_stmt *statement,
         finishStatement({DoneCount, command, static_cast<uint64_t>(sqlite3_changes64(db))});
     else
         finishStatement({DoneFinal, CommandNone, 0});
+    return Flow::Next;
+}
+
+BatchRunner::Flow BatchRunner::sendRows(sqlite3_stmt *statement)
+{
+    sqlite3 *db = m_session.database();
+    ResultSet rows(statement, restoreWrittenNames);
+    int rc = rows.sample();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        return sqliteFailure(rc, sqlite3_errmsg(db));
+    if (m_pendingDone) {
+        writeDone(m_tokens, m_pendingDone->status | DoneMore, m_pendingDone->command,
+                  m_pendingDone->rows);
+        m_pendingDone.reset();
+    }
+    rows.writeColumnMetadata(m_tokens);
+    std::string error;
+    for (const ResultSet::Row &row : rows.heldRows()) {
+        rows.writeRow(m_tokens, row, &error);
+        if (m_tokens.size() > kFlushBytes)
+            flush();
+    }
+    uint64_t count = rows.heldRows().size();
+    // The rest goes out as SQLite produces it: memory stays bounded whatever the result.
+    ResultSet::Row row;
+    while (rc == SQLITE_ROW && (rc = rows.nextRow(row)) == SQLITE_ROW) {
+        if (!rows.writeRow(m_tokens, row, &error)) {
+            sendMessage(true, 50000, 16, 1, error);
+            finishStatement({DoneError, CommandNone, 0});
+            return Flow::EndBatch;
+        }
+        ++count;
+        if (m_tokens.size() > kFlushBytes)
+            flush();
+    }
+    if (rc != SQLITE_DONE)
+        return sqliteFailure(rc, sqlite3_errmsg(db));
+    finishStatement({DoneCount, CommandSelect, count});
     return Flow::Next;
 }
 
@@ -477,6 +500,7 @@ BatchRunner::Flow BatchRunner::runWaitfor(const std::vector<Lexeme> &words)
         return Flow::EndBatch;
     }
     flush(); // what came before is on its way while we wait
+    m_session.channel().sendQueued();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     if (m_session.channel().waitForStopRequest(deadline))
         return stopped();

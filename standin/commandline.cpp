@@ -56,7 +56,7 @@ std::string usageText()
 {
     return "usage: sqlstandin --data DIR [--host 127.0.0.1] [--port N]\n"
            "                  [--login NAME:PASSWORD[:DEFAULTDB]]... [--journal FILE]\n"
-           "                  [--browser --instance NAME]\n"
+           "                  [--browser --instance NAME] [--login-idle-timeout-ms N]\n"
            "                  [--hostile MODE [--answered-batches N] [--trickle-interval-ms N]]\n"
            "  MODE: silent-after-login, silent-after-batch, trickle, trickle-after-login\n";
 }
@@ -110,6 +110,9 @@ ServerOptions parseCommandLine(int argc, const char *const *argv)
             options.browser = true;
         } else if (arg == "--instance") {
             options.instanceName = value();
+        } else if (arg == "--login-idle-timeout-ms") {
+            options.loginIdleTimeout =
+                std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));
         } else if (arg == "--hostile") {
             const std::string name = value();
             const std::optional<HostileMode> mode = hostileModeFromName(name);

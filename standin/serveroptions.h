@@ -35,6 +35,9 @@ struct ServerOptions {
     std::filesystem::path journalFile; // empty: no journal
     bool browser = false;
     std::string instanceName;
+    // A connection that has not logged in after waiting this long in all for the client's
+    // bytes is closed (the server's own trickled answers do not count).
+    std::chrono::milliseconds loginIdleTimeout{30000};
     HostileMode hostile = HostileMode::None;
     int answeredBatches = 1;
     std::chrono::milliseconds trickleInterval{2000};

@@ -14,6 +14,9 @@ namespace standin {
 namespace {
 
 constexpr size_t kDefaultPacketSize = 4096;
+// PRELOGIN and LOGIN7 are a few hundred bytes; a stranger gets no more memory than this.
+constexpr size_t kPreLoginMessageCap = 64 * 1024;
+constexpr size_t kMessageCap = 256u * 1024 * 1024;
 
 void dbNameFunction(sqlite3_context *context, int, sqlite3_value **)
 {
@@ -55,6 +58,8 @@ Session::Session(int socketFd, int number, const ServerOptions &options, Journal
 {
     if (options.hostile == HostileMode::Trickle)
         m_channel.setTrickleInterval(options.trickleInterval);
+    m_channel.setMaxMessageSize(kPreLoginMessageCap);
+    m_channel.setReadBudget(options.loginIdleTimeout);
 }
 
 Session::~Session()
@@ -68,6 +73,8 @@ std::string Session::run()
     try {
         if (!serveLogin())
             return "login refused";
+        m_channel.setMaxMessageSize(kMessageCap);
+        m_channel.setReadBudget(std::chrono::milliseconds(0));
         const HostileMode hostile = m_options.hostile;
         if (hostile == HostileMode::TrickleAfterLogin)
             m_channel.setTrickleInterval(m_options.trickleInterval);

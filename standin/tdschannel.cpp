@@ -81,7 +81,7 @@ void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, boo
     while (got < count) {
         if (m_peerGone)
             throw ConnectionClosed("client closed the connection");
-        waitFor(m_fd, m_stopFd, POLLIN, -1);
+        waitForClientBytes();
         const ssize_t n = ::recv(m_fd, dest + got, count - got, MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<size_t>(n);
@@ -96,6 +96,20 @@ void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, boo
             throw ConnectionClosed(std::string("receive failed: ") + std::strerror(errno));
         }
     }
+}
+
+void TdsChannel::waitForClientBytes()
+{
+    if (m_readBudget.count() <= 0) {
+        waitFor(m_fd, m_stopFd, POLLIN, -1);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const short revents = waitFor(m_fd, m_stopFd, POLLIN, static_cast<int>(m_readBudget.count()));
+    m_readBudget -= std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (revents == 0 || m_readBudget.count() <= 0)
+        throw ConnectionClosed("the client did not log in in time");
 }
 
 bool TdsChannel::readMessage(TdsMessage &message)
@@ -234,6 +248,14 @@ void TdsChannel::endMessage(uint8_t type)
         sent += body;
     }
     sendPacket(m_out.data() + sent, m_out.size() - sent, type, true);
+    m_out.clear();
+}
+
+void TdsChannel::sendQueued()
+{
+    if (m_out.empty())
+        return;
+    sendPacket(m_out.data(), m_out.size(), PacketReply, false);
     m_out.clear();
 }
 
