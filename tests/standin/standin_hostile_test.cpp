@@ -4,13 +4,12 @@
 // client's side is bounded by a time-out; a wait that ends by time-out is the expected
 // "nothing came".
 #include "rawtdsclient.h"
+#include "serverevents.h"
 #include "standin/standinserver.h"
 #include "tests/support/standinprocess.h"
 
 #include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -22,17 +21,6 @@ constexpr auto kNoAnswerWait = 300ms;
 
 const std::vector<uint8_t> kAttention = {0x06, 0x01, 0x00, 0x08, 0, 0, 1, 0};
 
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 class StandinHostileTest : public ::testing::Test {
 protected:
     void start(HostileMode mode, std::chrono::milliseconds trickleInterval = 10ms)
@@ -43,6 +31,7 @@ protected:
         options.logins.push_back({"sa", "pw", "master"});
         options.hostile = mode;
         options.trickleInterval = trickleInterval;
+        options.log = events.sink();
         server = std::make_unique<standin::StandinServer>(options);
         server->start();
         ASSERT_TRUE(client.connect(server->port()));
@@ -80,6 +69,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ServerEvents events;
     std::unique_ptr<standin::StandinServer> server;
     RawTdsClient client;
 };
@@ -104,7 +94,7 @@ TEST_F(StandinHostileTest, SilentServerLetsGoOfAClientThatHangsUp)
     login();
     ASSERT_TRUE(sendBatch(u"PRINT 'x';"));
     client.close();
-    EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_TRUE(events.waitUntil([&] { return server->openConnections() == 0; }));
 }
 
 TEST_F(StandinHostileTest, SilentAfterBatchAnswersTheFirstBatchOnly)
@@ -149,7 +139,7 @@ TEST_F(StandinHostileTest, TrickleStopsWhenTheClientHangsUp)
     login();
     ASSERT_TRUE(sendBatch(u"PRINT 'x';"));
     client.close();
-    EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_TRUE(events.waitUntil([&] { return server->openConnections() == 0; }));
 }
 
 // The command line and the test fixture's helper reach the same modes.

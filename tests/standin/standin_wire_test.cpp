@@ -2,6 +2,7 @@
 // client sends, only its own connection ends, and every thread, socket and SQLite handle
 // of that connection is released.
 #include "rawtdsclient.h"
+#include "serverevents.h"
 #include "standin/standinserver.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -36,17 +35,6 @@ std::string openDescriptors()
     return out;
 }
 
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 class StandinWireTest : public ::testing::Test {
 protected:
     // Short enough that a client stuck before its login is let go well within the
@@ -61,20 +49,14 @@ protected:
         options.dataDir = dir.path().toStdString();
         options.logins.push_back({"sa", "pw", "master"});
         options.loginIdleTimeout = loginIdleTimeout;
-        options.log = [this](const std::string &line) {
-            std::lock_guard lock(logMutex);
-            logLines.push_back(line);
-        };
+        options.log = events.sink();
         server = std::make_unique<standin::StandinServer>(options);
         server->start();
     }
 
-    bool logHas(const std::string &text)
+    bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
     {
-        std::lock_guard lock(logMutex);
-        return std::any_of(logLines.begin(), logLines.end(), [&](const std::string &line) {
-            return line.find(text) != std::string::npos;
-        });
+        return events.waitUntil(condition, timeout);
     }
 
     // A well-behaved client still gets in and runs a batch.
@@ -96,8 +78,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
+    ServerEvents events;
     std::unique_ptr<standin::StandinServer> server;
 };
 
@@ -326,7 +307,7 @@ TEST_F(StandinWireTest, MessagesBeforeTheLoginAreCappedSmall)
     for (int i = 0; i < 20 && client.sendRaw(packet); ++i) {
     }
     EXPECT_TRUE(client.waitForClose());
-    EXPECT_TRUE(waitUntil([&] { return logHas("message larger than 65536 bytes"); }));
+    EXPECT_TRUE(events.waitForLine("message larger than 65536 bytes"));
     // After the login, a message of that size is an ordinary batch.
     RawTdsClient loggedIn;
     ASSERT_TRUE(loggedIn.connect(server->port()));
@@ -350,7 +331,7 @@ TEST_F(StandinWireTest, ConnectionsThatDoNotLogInAreClosed)
     ASSERT_TRUE(halfHeader.sendRaw({0x12, 0x01, 0x00}));
     EXPECT_TRUE(silent.waitForClose());
     EXPECT_TRUE(halfHeader.waitForClose());
-    EXPECT_TRUE(logHas("closed: the client did not log in in time"));
+    EXPECT_TRUE(events.waitForLine("closed: the client did not log in in time"));
     // A client that has logged in may take its time: the server waits longer than the
     // login bound on its behalf, and the connection goes on.
     RawTdsClient client;

@@ -3,10 +3,12 @@
 #include "toolkit/failure.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QThread>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace {
@@ -210,11 +212,19 @@ void StandinProcess::setHostile(Hostile mode, int answeredBatches, int trickleIn
 
 bool StandinProcess::waitForLog(const QString &text, int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!log().contains(text)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10); // the log is a file another process appends to
-    }
-    return true;
+    // The log is a file the server appends to: each change is an event to look again at.
+    QFileSystemWatcher watcher({m_dir.filePath(logFileName())});
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, [&] {
+        if (log().contains(text))
+            loop.quit();
+    });
+    if (log().contains(text)) // written before the watch began
+        return true;
+    deadline.start(timeoutMs);
+    loop.exec();
+    return log().contains(text);
 }
