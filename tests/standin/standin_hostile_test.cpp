@@ -164,4 +164,33 @@ TEST(StandinHostileProcessTest, FixtureStartsASilentServer)
     EXPECT_TRUE(client.isOpenAndQuiet());
 }
 
+// A server out of descriptors waits for one instead of spinning, and serves again once
+// clients have gone.
+TEST(StandinResourceTest, AcceptWaitsForDescriptorsAndRecovers)
+{
+    StandinProcess process;
+    process.addLogin(QStringLiteral("sa"), QStringLiteral("pw"));
+    process.setDescriptorLimit(12);
+    QString error;
+    ASSERT_TRUE(process.start(&error)) << error.toStdString();
+    {
+        std::vector<std::unique_ptr<RawTdsClient>> crowd;
+        for (int i = 0; i < 16; ++i) {
+            crowd.push_back(std::make_unique<RawTdsClient>());
+            ASSERT_TRUE(crowd.back()->connect(process.port())); // queued by the kernel
+        }
+        EXPECT_TRUE(process.waitForLog(QStringLiteral("cannot accept: Too many open files")))
+            << process.log().toStdString();
+    }
+    RawTdsClient client;
+    ASSERT_TRUE(client.connect(process.port()));
+    ASSERT_FALSE(client.login("sa", "pw").empty()) << process.log().toStdString();
+    ASSERT_TRUE(client.sendMessage(0x01, RawTdsClient::batchPayload(u"PRINT 'x';")));
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(client.readMessage(reply, 10s));
+    const auto tokens = RawTdsClient::parseSimpleTokens(reply);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens[0].text, u"x");
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -117,6 +118,13 @@ bool StandinProcess::start(QString *error)
         arguments << QStringLiteral("--journal") << journalPath();
     arguments += m_extraArguments;
     m_process.setStandardErrorFile(m_dir.filePath(logFileName()), QIODevice::Append);
+    if (m_descriptorLimit > 0) {
+        const rlim_t limit = static_cast<rlim_t>(m_descriptorLimit);
+        m_process.setChildProcessModifier([limit] {
+            const rlimit descriptors = {limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &descriptors);
+        });
+    }
     m_process.start(binaryPath(), arguments);
     if (!m_process.waitForStarted(10000))
         return fail(QStringLiteral("cannot run %1: %2").arg(binaryPath(), m_process.errorString()));

@@ -60,6 +60,9 @@ public:
     // Waits (at most `timeoutMs`) until the server's log holds `text`, e.g.
     // "stops answering"; true when it does.
     bool waitForLog(const QString &text, int timeoutMs = 10000) const;
+    // Starts the server with at most `count` open descriptors (RLIMIT_NOFILE), for tests
+    // of a server that runs out of them. Call before start().
+    void setDescriptorLimit(int count) { m_descriptorLimit = count; }
     // Extra command-line arguments, e.g. {"--browser", "--instance", "NAME"}.
     void addArguments(const QStringList &arguments) { m_extraArguments += arguments; }
 
@@ -71,5 +74,6 @@ private:
     QStringList m_logins;
     QStringList m_extraArguments;
     bool m_journal = false;
+    int m_descriptorLimit = 0;
     quint16 m_port = 0;
 };
