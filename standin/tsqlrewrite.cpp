@@ -4,6 +4,7 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -195,10 +196,61 @@ void emit(const std::vector<Piece> &pieces, size_t from, size_t to, std::string 
     }
 }
 
+// `word` in lower case.
+bool startsWithIgnoringCase(std::string_view text, size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (std::tolower(static_cast<unsigned char>(text[at + k])) != word[k])
+            return false;
+    }
+    return true;
+}
+
+// A quick look for anything the rewrite changes, so that the usual batch (plain SQLite
+// syntax, thousands of statements) is not cut into pieces for nothing.
+bool mayNeedRewrite(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '@':
+            if (i + 1 < text.size() && text[i + 1] == '@')
+                return true;
+            break;
+        case '\'':
+            if (i > 0 && (text[i - 1] == 'N' || text[i - 1] == 'n'))
+                return true;
+            break;
+        case 'd':
+        case 'D':
+            if (startsWithIgnoringCase(text, i, "dbo"))
+                return true;
+            break;
+        case 'i':
+        case 'I':
+            if (startsWithIgnoringCase(text, i, "isnull"))
+                return true;
+            break;
+        case 'c':
+        case 'C':
+            if (startsWithIgnoringCase(text, i, "convert") ||
+                startsWithIgnoringCase(text, i, "cast"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string rewriteForSqlite(std::string_view text)
 {
+    if (!mayNeedRewrite(text))
+        return std::string(text);
     const std::vector<Piece> pieces = cut(text);
     std::string out;
     out.reserve(text.size() + 64);
