@@ -3,6 +3,7 @@
 #include "app/form1texts.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
+#include "toolkit/guardedapplication.h"
 #include "toolkit/uifont.h"
 
 #include <QCloseEvent>
@@ -130,6 +131,8 @@ void TForm1::showEvent(QShowEvent *event)
         }
     }
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        toolkit::GuardedApplication::guarded([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
