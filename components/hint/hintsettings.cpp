@@ -1,6 +1,5 @@
 #include "components/hint/hintsettings.h"
 
-#include "toolkit/failure.h"
 #include "toolkit/inifile.h"
 #include "toolkit/programfolder.h"
 
@@ -41,10 +40,8 @@ bool hintDeclined(const QString &section, const QString &key)
 
 void declineHint(const QString &section, const QString &key)
 {
-    const QString path = hintSettingsPath();
-    toolkit::IniFile settings(path);
-    if (!settings.writeString(section, key, QString::number(kDeclined)))
-        throw toolkit::Failure(QStringLiteral("Unable to write to %1").arg(path));
+    // Fails with "Unable to write to <path>" and leaves the file as it was.
+    toolkit::IniFile(hintSettingsPath()).writeString(section, key, QString::number(kDeclined));
 }
 
 } // namespace hint

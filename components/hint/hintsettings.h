@@ -21,7 +21,8 @@ QString hintSettingsPath();
 bool hintDeclined(const QString &section, const QString &key);
 
 // Writes 0 under the section and key, keeping the rest of the file. Creates the file but
-// not its folder. Throws toolkit::Failure when the file cannot be written.
+// not its folder. Throws toolkit::Failure ("Unable to write to <path>") when the file
+// cannot be written; it is then left as it was.
 void declineHint(const QString &section, const QString &key);
 
 } // namespace hint

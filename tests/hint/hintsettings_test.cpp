@@ -107,10 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"zero among other sections",
                  "[Form2]\r\nVelmorak=1\r\n[Form1]\r\nA=2\r\nVelmorak=0\r\n", true}));
 
-TEST_F(HintSettings, HintIniThatIsAFolderReadsAsShow)
+TEST_F(HintSettings, HintIniThatIsAFolderReadsAsShowAndCannotBeWritten)
 {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Options/Hint.INI")));
     EXPECT_FALSE(hintDeclined(QStringLiteral("Form1"), QStringLiteral("Velmorak")));
+    EXPECT_THROW(declineHint(QStringLiteral("Form1"), QStringLiteral("Velmorak")),
+                 toolkit::Failure);
+    EXPECT_TRUE(QFileInfo(iniPath()).isDir());
 }
 
 TEST_F(HintSettings, DecliningCreatesTheFileWithTheSectionAndKey)
