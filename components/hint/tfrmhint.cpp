@@ -1,5 +1,6 @@
 #include "components/hint/tfrmhint.h"
 
+#include "components/hint/flatbutton.h"
 #include "components/hint/hintgeometry.h"
 #include "components/hint/hintlabel.h"
 #include "components/hint/hintpictures.h"
@@ -17,7 +18,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 
 using toolkit::GuardedApplication;
 
@@ -88,14 +88,13 @@ void TfrmHint::createControls()
     setColour(Shape1, QPalette::WindowText, kFrameColour);
     Shape1->setAutoFillBackground(true);
 
-    SpeedButton1 = new QToolButton(Panel1);
+    SpeedButton1 = new FlatButton(Panel1);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("X"));
     QFont closeFont = toolkit::uiFont();
     closeFont.setPixelSize(13);
     closeFont.setBold(true);
     SpeedButton1->setFont(closeFont);
-    SpeedButton1->setAutoRaise(true); // flat: the orange square shows through
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
 
@@ -130,7 +129,7 @@ void TfrmHint::createControls()
             GuardedApplication::guarded([this, handler] { (this->*handler)(); });
         };
     };
-    connect(SpeedButton1, &QToolButton::clicked, this, guard(&TfrmHint::SpeedButton1Click));
+    connect(SpeedButton1, &FlatButton::clicked, this, guard(&TfrmHint::SpeedButton1Click));
     connect(Timer1, &QTimer::timeout, this, guard(&TfrmHint::Timer1Timer));
     connect(Timer2, &QTimer::timeout, this, guard(&TfrmHint::Timer2Timer));
     for (HintLabel *label : {Label1, Label2}) {

@@ -4,12 +4,12 @@
 
 #include <QWidget>
 
+class FlatButton;
 class HintLabel;
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QTimer;
-class QToolButton;
 
 // The hint popup: a borderless, always-on-top note in the bottom-right corner of the
 // screen with a bold title, a text, an optional picture, an optional automatic close and a
@@ -41,7 +41,7 @@ public:
 
     QFrame *Panel1 = nullptr;
     QFrame *Shape1 = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
+    FlatButton *SpeedButton1 = nullptr;
     HintLabel *Label2 = nullptr;
     HintLabel *Label1 = nullptr;
     QLabel *ImageWarning = nullptr;

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "components/hint/flatbutton.h"
 #include "components/hint/hintlabel.h"
 #include "components/msgform/messagelabel.h"
 #include "tests/app/startupfixture.h"
@@ -10,7 +11,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 namespace {
 

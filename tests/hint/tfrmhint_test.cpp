@@ -1,3 +1,4 @@
+#include "components/hint/flatbutton.h"
 #include "hintfixture.h"
 #include "tests/support/modalcloser.h"
 #include "toolkit/uifont.h"
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <QToolButton>
 
 namespace {
 
