@@ -112,13 +112,20 @@ TEST_F(HintPopup, PictureKindShowsAtMostOneOfTheFourPictures)
     EXPECT_EQ(popup.ImageInform->geometry(), QRect(6, 3, 37, 33));
 }
 
-TEST_F(HintPopup, WithoutDontShowTheFileIsIgnoredAndTheBoxHidden)
+TEST_F(HintPopup, WithoutDontShowTheFileIsNeitherReadNorWrittenAndTheBoxHidden)
 {
-    writeIni("[Form1]\r\nVelmorak=0\r\n");
+    makeOptionsFolder();
     Show s;
     s.allowDontShow = false;
     ASSERT_TRUE(callAndWaitShown(s));
     EXPECT_TRUE(popup.CheckBox1->isHidden());
+    popup.SpeedButton1Click();
+    EXPECT_TRUE(popup.isHidden());
+    EXPECT_EQ(iniBytes(), QByteArray("<missing>"));
+
+    // A stored 0 under the key has no effect.
+    writeIni("[Form1]\r\nVelmorak=0\r\n");
+    ASSERT_TRUE(callAndWaitShown(s));
     popup.SpeedButton1Click();
     EXPECT_TRUE(popup.isHidden());
     EXPECT_EQ(iniBytes(), QByteArray("[Form1]\r\nVelmorak=0\r\n"));
