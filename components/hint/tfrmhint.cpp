@@ -45,7 +45,8 @@ QLabel *newPicture(QWidget *parent, const char *name, TMsgPicType kind, QPoint a
     return image;
 }
 
-// Like the toolkit's timers: enabling a running timer leaves its interval running.
+// Starting a timer that already runs must not restart its interval: a second show call
+// within the interval neither delays the popup nor the next auto-close tick.
 void startIfStopped(QTimer *timer)
 {
     if (!timer->isActive())
