@@ -133,6 +133,8 @@ void TForm1::showEvent(QShowEvent *event)
         }
     }
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        toolkit::guarded([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

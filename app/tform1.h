@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class TMsgForm;
+class TfrmHint;
 namespace db {
 class DbConnection;
 class DbTable;
@@ -64,6 +65,10 @@ public:
     QString BuildConnectionString(QString ServerName, QString LoginName, QString Password,
                                   QString IntegratedFlag);
 
+    // The hint popup that the window asks, when it shows, to show the help text.
+    void setHintPopup(TfrmHint *popup) { m_hintPopup = popup; }
+    void FormShow();
+
     // The application's tag when the set-up file is missing.
     static constexpr int kMissingSetupFileTag = 5;
 
@@ -84,4 +89,5 @@ private:
 
     ConnectionParams m_connectionParams;
     bool m_placed = false;
+    TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
 };
