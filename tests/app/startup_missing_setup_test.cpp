@@ -9,10 +9,24 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using MissingSetupFile = StartupFixture;
+namespace {
 
-TEST_F(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
+// What the program folder holds under the set-up file's name.
+enum class SetupEntry { Nothing, Folder, LinkToFolder };
+
+class MissingSetupFile : public StartupFixture, public ::testing::WithParamInterface<SetupEntry> {};
+
+} // namespace
+
+TEST_P(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
 {
+    const QString entry = QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt"));
+    if (GetParam() == SetupEntry::Folder) {
+        ASSERT_TRUE(QDir().mkdir(entry));
+    } else if (GetParam() == SetupEntry::LinkToFolder) {
+        ASSERT_TRUE(QFile::link(folder.path(), entry));
+    }
+
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
@@ -36,3 +50,18 @@ TEST_F(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_TRUE(server.journal().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, MissingSetupFile,
+                         ::testing::Values(SetupEntry::Nothing, SetupEntry::Folder,
+                                           SetupEntry::LinkToFolder),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case SetupEntry::Nothing:
+                                 return std::string("NoEntry");
+                             case SetupEntry::Folder:
+                                 return std::string("AFolder");
+                             case SetupEntry::LinkToFolder:
+                                 return std::string("ALinkToAFolder");
+                             }
+                             return std::string();
+                         });
