@@ -9,10 +9,19 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 // What the program folder holds under the set-up file's name.
 enum class SetupEntry { Nothing, Folder, LinkToFolder };
+
+void PrintTo(SetupEntry entry, std::ostream *out)
+{
+    *out << (entry == SetupEntry::Nothing  ? "nothing"
+             : entry == SetupEntry::Folder ? "a folder"
+                                           : "a link to a folder");
+}
 
 class MissingSetupFile : public StartupFixture, public ::testing::WithParamInterface<SetupEntry> {};
 

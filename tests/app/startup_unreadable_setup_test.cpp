@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -55,6 +56,11 @@ void makeHugeFile(const QString &path)
     file.write(composeSetupFile(QStringLiteral("127.0.0.1,1"), QString(), QStringLiteral("zarvo"),
                                 QStringLiteral("pw")));
     ASSERT_TRUE(file.resize(200LL * 1024 * 1024));
+}
+
+void PrintTo(const UnreadableEntry &entry, std::ostream *out)
+{
+    *out << entry.name;
 }
 
 class UnreadableSetupFile : public StartupFixture,
