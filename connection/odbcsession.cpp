@@ -124,12 +124,20 @@ public:
     }
     ~Statement()
     {
+        release();
+        m_watchdog.disarm();
+    }
+    // Frees the handle, still under the bound; the connection must not go before it does.
+    void release()
+    {
         {
             std::lock_guard<std::mutex> lock(m_session.m_runningMutex);
-            m_session.m_running = nullptr;
+            if (m_session.m_running == this)
+                m_session.m_running = nullptr;
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
-        m_watchdog.disarm();
+        if (m_handle != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+        m_handle = SQL_NULL_HSTMT;
     }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -267,6 +275,13 @@ void OdbcSession::disconnect()
 {
     if (m_dbc == SQL_NULL_HDBC)
         return;
+    Statement *running = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_runningMutex);
+        running = m_running;
+    }
+    if (running)
+        running->release();
     SQLDisconnect(m_dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     m_dbc = SQL_NULL_HDBC;
