@@ -102,23 +102,27 @@ QString connectMessage(const QList<OdbcDiagnostic> &records, int loginTimeout)
 
 } // namespace
 // One statement's life on the wire: frees the handle however the code leaves, and bounds
-// the whole of it. At the command time-out it is cancelled between driver calls (a driver
-// that hears a byte now and then never times out on its own); when the server has not let
-// go a grace later, the watchdog cuts the connection. Its handle is freed under the same
-// bound, since freeing a statement with results pending reads until the server lets go.
+// the server's silence in it. The driver times a silence of the command time-out out
+// itself, sends a cancel and then waits for the acknowledgement as long again; once the
+// connection has heard nothing for the command time-out and the grace, the watchdog cuts
+// it. Silence, not the call's length, is measured: FreeTDS answers a batch of statements
+// without row counts (DDL, SET NOCOUNT ON) in one call, however long the script runs. A
+// cancel asked for on another thread gets the grace, whatever arrives meanwhile. The handle
+// is freed under the same bound: freeing a statement with results pending reads until the
+// server lets go.
 class OdbcSession::Statement {
 public:
     Statement(OdbcSession &session, SQLHSTMT handle, int timeoutSeconds)
-        : m_session(session), m_handle(handle), m_timeoutSeconds(timeoutSeconds),
-          m_watchdog([socket = session.m_socket] {
-              if (socket)
-                  shutDownTcpSocket(*socket);
-          })
+        : m_session(session), m_handle(handle),
+          m_silenceLimit(timeoutSeconds > 0
+                             ? std::optional<std::chrono::milliseconds>(
+                                   std::chrono::seconds(timeoutSeconds + session.m_graceSeconds))
+                             : std::nullopt),
+          m_watchdog(Watchdog::Check([this] { return check(); }))
     {
-        if (m_timeoutSeconds > 0) {
-            m_due = secondsFromNow(m_timeoutSeconds);
-            m_watchdog.armBy(*m_due + std::chrono::seconds(session.m_graceSeconds));
-        }
+        // Without the socket there is nothing to cut: the driver's own bounds are all.
+        if (m_silenceLimit && m_socket)
+            m_watchdog.armBy(Watchdog::Clock::now() + *m_silenceLimit);
         std::lock_guard<std::mutex> lock(m_session.m_runningMutex);
         m_session.m_running = this;
     }
@@ -126,6 +130,23 @@ public:
     {
         release();
         m_watchdog.disarm();
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    SQLHSTMT handle() const { return m_handle; }
+
+    // Asks the server to stop, from another thread; the session's running mutex is held.
+    void cancelFromElsewhere()
+    {
+        const Watchdog::Clock::time_point deadline = secondsFromNow(m_session.m_graceSeconds);
+        {
+            std::lock_guard<std::mutex> lock(m_cancelMutex);
+            if (!m_cancelDeadline || deadline < *m_cancelDeadline)
+                m_cancelDeadline = deadline;
+        }
+        if (m_socket)
+            m_watchdog.armBy(deadline);
+        SQLCancel(m_handle);
     }
     // Frees the handle, still under the bound; the connection must not go before it does.
     void release()
@@ -139,37 +160,48 @@ public:
             SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
         m_handle = SQL_NULL_HSTMT;
     }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    SQLHSTMT handle() const { return m_handle; }
-
-    // Whether the command time-out has passed; the first time it is found so, the server is
-    // told to stop. Call between driver calls only.
-    bool overdue()
-    {
-        if (!m_due || Watchdog::Clock::now() < *m_due)
-            return false;
-        if (!m_cancelled) {
-            m_cancelled = true;
-            SQLCancel(m_handle);
-        }
-        return true;
-    }
-    // Asks the server to stop, from another thread; the session's running mutex is held.
-    void cancelFromElsewhere()
-    {
-        m_watchdog.armBy(secondsFromNow(m_session.m_graceSeconds));
-        SQLCancel(m_handle);
-    }
     // Whether the watchdog cut the connection.
     bool cut() const { return m_watchdog.fired(); }
 
 private:
+    // On the watchdog's thread: cuts the connection when its time has come, else says when
+    // to look again.
+    std::optional<Watchdog::Clock::time_point> check()
+    {
+        const Watchdog::Clock::time_point now = Watchdog::Clock::now();
+        std::optional<Watchdog::Clock::time_point> again;
+        {
+            std::lock_guard<std::mutex> lock(m_cancelMutex);
+            if (m_cancelDeadline && now >= *m_cancelDeadline)
+                return cutConnection();
+            again = m_cancelDeadline;
+        }
+        if (m_silenceLimit) {
+            // Nothing to measure: the driver has closed the connection itself.
+            const std::optional<qint64> silent = millisecondsSinceDataArrived(*m_socket);
+            if (!silent || *silent >= m_silenceLimit->count())
+                return cutConnection();
+            const Watchdog::Clock::time_point due =
+                now + (*m_silenceLimit - std::chrono::milliseconds(*silent));
+            again = again ? std::min(*again, due) : due;
+        }
+        return again;
+    }
+    std::optional<Watchdog::Clock::time_point> cutConnection() const
+    {
+        if (m_socket)
+            shutDownTcpSocket(*m_socket);
+        return std::nullopt;
+    }
+
     OdbcSession &m_session;
     SQLHSTMT m_handle;
-    int m_timeoutSeconds;
-    std::optional<Watchdog::Clock::time_point> m_due;
-    bool m_cancelled = false;
+    const std::optional<TcpSocket> m_socket = m_session.m_socket;
+    // How long the connection may hear nothing before it is cut.
+    const std::optional<std::chrono::milliseconds> m_silenceLimit;
+    // By when a cancel asked for on another thread must have been acknowledged.
+    std::mutex m_cancelMutex;
+    std::optional<Watchdog::Clock::time_point> m_cancelDeadline;
     Watchdog m_watchdog;
 };
 
@@ -388,11 +420,6 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
     SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(toSqlWChar(sql)), SQL_NTS);
     if (inspect(rc)) {
         for (;;) {
-            if (statement.overdue()) {
-                if (!failure)
-                    failure = timeoutDiagnostic();
-                break;
-            }
             rc = SQLMoreResults(stmt);
             if (!inspect(rc) || rc == SQL_NO_DATA)
                 break;
@@ -413,8 +440,6 @@ RowSet OdbcSession::query(const QString &sql, int commandTimeoutSeconds)
         if (statement.cut())
             failStatement(timeoutDiagnostic(), timeout, true);
         if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) {
-            if (statement.overdue())
-                failStatement(timeoutDiagnostic(), timeout, statement.cut());
             if (rc == SQL_SUCCESS)
                 return;
             const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);

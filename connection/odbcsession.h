@@ -18,10 +18,11 @@ namespace db {
 // never holds the connection's password. The driver is never allowed to prompt.
 //
 // No wait on the server lasts for good: the login is bounded by the login time-out, every
-// statement (the driver's own for connection attributes too) by the command time-out, and
-// a cancel the server does not acknowledge within the login time-out cuts the connection,
-// which then counts as lost. The driver's own bounds act first; where it has none (a server
-// that trickles a byte now and then resets its clock) a watchdog cuts the socket.
+// wait for a statement's answer (the driver's own statements for connection attributes
+// too) by the command time-out, and a cancel the server does not acknowledge within the
+// login time-out cuts the connection, which then counts as lost. The driver's own bounds
+// act first; where it has none (a server that trickles a byte now and then restarts its
+// clock) a watchdog cuts the socket.
 class OdbcSession {
 public:
     OdbcSession() = default;

@@ -3,6 +3,7 @@
 #if !defined(Q_OS_WIN)
 #include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,11 @@ bool operator==(const TcpSocket &a, const TcpSocket &b)
 QList<TcpSocket> connectedTcpSockets()
 {
     return {};
+}
+
+std::optional<qint64> millisecondsSinceDataArrived(const TcpSocket &)
+{
+    return std::nullopt;
 }
 
 bool shutDownTcpSocket(const TcpSocket &)
@@ -78,6 +84,18 @@ QList<TcpSocket> connectedTcpSockets()
     }
     ::closedir(dir);
     return sockets;
+}
+
+std::optional<qint64> millisecondsSinceDataArrived(const TcpSocket &socket)
+{
+    TcpSocket now;
+    if (!describe(int(socket.handle), now) || !(now == socket))
+        return std::nullopt;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(int(socket.handle), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return std::nullopt;
+    return qint64(info.tcpi_last_data_recv);
 }
 
 bool shutDownTcpSocket(const TcpSocket &socket)

@@ -2,7 +2,15 @@
 
 namespace db {
 
-Watchdog::Watchdog(std::function<void()> onExpiry) : m_onExpiry(std::move(onExpiry)) {}
+Watchdog::Watchdog(Check onExpiry) : m_onExpiry(std::move(onExpiry)) {}
+
+Watchdog::Watchdog(std::function<void()> action)
+    : m_onExpiry([action = std::move(action)]() -> std::optional<Clock::time_point> {
+          action();
+          return std::nullopt;
+      })
+{
+}
 
 Watchdog::~Watchdog()
 {
@@ -12,7 +20,13 @@ Watchdog::~Watchdog()
 void Watchdog::armBy(Clock::time_point deadline)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stopping || m_fired || (m_deadline && *m_deadline <= deadline))
+    if (!m_deadline || deadline < *m_deadline)
+        setLocked(deadline);
+}
+
+void Watchdog::setLocked(Clock::time_point deadline)
+{
+    if (m_stopping || m_fired)
         return;
     m_deadline = deadline;
     // The thread is made only for a wait that has a bound: most calls never arm one.
@@ -43,10 +57,16 @@ void Watchdog::watch()
             continue; // woken early, stopped or moved: look again
         }
         m_deadline.reset();
-        m_fired = true;
         lock.unlock();
-        m_onExpiry();
-        return;
+        const std::optional<Clock::time_point> again = m_onExpiry();
+        lock.lock();
+        if (!again) {
+            m_fired = true;
+            return;
+        }
+        // A deadline set while the check ran is the newer word.
+        if (!m_deadline)
+            m_deadline = again;
     }
 }
 

@@ -10,14 +10,19 @@
 
 namespace db {
 
-// Runs an action on a thread of its own when a deadline passes while a wait it guards is
+// Runs a check on a thread of its own when a deadline passes while a wait it guards is
 // still going on: the last resort when a driver's own time-outs leave a wait unbounded.
-// The action runs at most once and must be safe to run from any thread.
+// The check either acts (and the watchdog is spent) or names a later time to look again.
+// It must be safe to run from any thread.
 class Watchdog {
 public:
     using Clock = std::chrono::steady_clock;
+    // Returns nothing when it acted, else when to look again.
+    using Check = std::function<std::optional<Clock::time_point>()>;
 
-    explicit Watchdog(std::function<void()> onExpiry);
+    explicit Watchdog(Check onExpiry);
+    // A watchdog whose check always acts.
+    explicit Watchdog(std::function<void()> action);
     ~Watchdog(); // disarms
     Watchdog(const Watchdog &) = delete;
     Watchdog &operator=(const Watchdog &) = delete;
@@ -27,13 +32,14 @@ public:
     void armBy(Clock::time_point deadline);
     // After it returns the action is neither running nor going to run.
     void disarm();
-    // Whether the action ran.
+    // Whether the check acted.
     bool fired() const { return m_fired; }
 
 private:
+    void setLocked(Clock::time_point deadline);
     void watch();
 
-    std::function<void()> m_onExpiry;
+    Check m_onExpiry;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Clock::time_point> m_deadline;

@@ -68,7 +68,8 @@ struct QueryCase {
     const char *name;
     Hostile mode;
     int answeredBatches;
-    int trickleIntervalMs;
+    int commandTimeout;
+    qint64 boundMs;
 };
 
 void PrintTo(const QueryCase &c, std::ostream *out)
@@ -79,16 +80,15 @@ void PrintTo(const QueryCase &c, std::ostream *out)
 class HostileQueryTest : public HostileServerTest,
                          public ::testing::WithParamInterface<QueryCase> {};
 
-// The batch's answer never comes, or comes so slowly that the driver's clock, which starts
-// again with every byte, never runs out: either way the command time-out and the grace
-// after it end the wait, and the connection counts as lost.
+// The batch's answer never comes: the driver times the silence out and cancels, the server
+// never acknowledges, and the grace after it ends the wait; the connection counts as lost.
 TEST_P(HostileQueryTest, BatchWithoutAnAnswerEndsAsALostConnection)
 {
     const QueryCase &c = GetParam();
-    start(c.mode, c.answeredBatches, c.trickleIntervalMs);
+    start(c.mode, c.answeredBatches);
     db::DbQuery query;
     query.setConnectionTimeout(1);
-    query.setCommandTimeout(1);
+    query.setCommandTimeout(c.commandTimeout);
     query.setConnectionString(connectionString());
     query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('one');");
     for (int i = 0; i < c.answeredBatches; ++i)
@@ -103,17 +103,45 @@ TEST_P(HostileQueryTest, BatchWithoutAnAnswerEndsAsALostConnection)
         EXPECT_EQ(e.message().toStdString(), lostText.toStdString());
         EXPECT_FALSE(e.message().contains(password));
     }
-    EXPECT_LT(clock.elapsed(), outerBoundMs);
+    EXPECT_LT(clock.elapsed(), c.boundMs);
     EXPECT_FALSE(query.isConnected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, HostileQueryTest,
-    ::testing::Values(QueryCase{"SilentAfterTheLogin", Hostile::SilentAfterLogin, 0, 2000},
-                      QueryCase{"SilentAfterTheFirstBatch", Hostile::SilentAfterBatch, 1, 2000},
-                      // A byte every 300 ms: never a second of silence.
-                      QueryCase{"TricklingAfterTheLogin", Hostile::TrickleAfterLogin, 0, 300}),
+    ::testing::Values(
+        QueryCase{"SilentAfterTheLogin", Hostile::SilentAfterLogin, 0, 1, outerBoundMs},
+        QueryCase{"SilentAfterTheFirstBatch", Hostile::SilentAfterBatch, 1, 1, outerBoundMs},
+        // The driver alone would wait the time-out again for the acknowledgement (12 s);
+        // the grace is the login time-out (7 s in all).
+        QueryCase{"GraceShorterThanTheCommandTimeout", Hostile::SilentAfterLogin, 0, 6, 10500}),
     [](const ::testing::TestParamInfo<QueryCase> &info) { return info.param.name; });
+
+// The bound is on the server's silence, not on the length of a call: FreeTDS gives back a
+// batch of statements without row counts (DDL, SET NOCOUNT ON) in one call, however long
+// the script runs, and that must not be cut while the server keeps talking. An answer that
+// keeps coming, a byte at a time, runs to its end, past the command time-out and the grace.
+TEST_F(HostileServerTest, AnswerThatKeepsComingIsNotCut)
+{
+    start(Hostile::TrickleAfterLogin, 1, 150);
+    db::DbQuery query;
+    query.setConnectionTimeout(1);
+    query.setCommandTimeout(1);
+    query.setConnectionString(connectionString());
+    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('end');");
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        query.execute();
+    } catch (const db::DbError &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_GT(clock.elapsed(), 2000); // the answer took longer than the bound on silence
+    EXPECT_TRUE(query.isConnected());
+    EXPECT_EQ(m_server.queryDatabase(QStringLiteral("Company1"),
+                                     QStringLiteral("SELECT Label FROM Marks")),
+              QStringList{QStringLiteral("end")});
+}
 
 // The isolation level is set by a statement the driver sends while the connection is set
 // up; unanswered, it is bounded by the command time-out like any other.

@@ -32,10 +32,27 @@ TEST(Watchdog, ActsOnceWhenTheEarliestDeadlinePasses)
     watchdog.armBy(Clock::now());      // earlier: taken
     watchdog.armBy(Clock::now() + 2h); // later: ignored
     ASSERT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
-    EXPECT_TRUE(watchdog.fired());
     watchdog.armBy(Clock::now()); // a watchdog that has acted stays spent
     watchdog.disarm();
+    EXPECT_TRUE(watchdog.fired());
     EXPECT_EQ(runs, 1);
+}
+
+TEST(Watchdog, CheckThatAsksToLookAgainIsCalledAgain)
+{
+    std::atomic<int> looks{0};
+    std::promise<void> acted;
+    db::Watchdog watchdog(db::Watchdog::Check([&]() -> std::optional<Clock::time_point> {
+        if (++looks < 3)
+            return Clock::now();
+        acted.set_value();
+        return std::nullopt;
+    }));
+    watchdog.armBy(Clock::now());
+    ASSERT_EQ(acted.get_future().wait_for(10s), std::future_status::ready);
+    watchdog.disarm();
+    EXPECT_EQ(looks, 3);
+    EXPECT_TRUE(watchdog.fired());
 }
 
 TEST(Watchdog, DisarmedInTimeNeverActs)
