@@ -359,14 +359,10 @@ bool OdbcSession::isLinkDead() const
 
 void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSeconds, bool cut)
 {
+    if (cut || (isTimeout(diagnostic) && isLinkDead()))
+        failLostConnection(diagnostic);
     QString message = diagnostic.message;
-    QString sqlState = diagnostic.sqlState;
-    if (cut || (isTimeout(diagnostic) && isLinkDead())) {
-        // The server never let go of the cancelled statement: the link is of no more use.
-        message = connectionLostMessage();
-        sqlState = QStringLiteral("08S01");
-        disconnect();
-    } else if (isTimeout(diagnostic)) {
+    if (isTimeout(diagnostic)) {
         message = QStringLiteral("%1: the command did not finish within %2, and the server was "
                                  "told to stop it.")
                       .arg(diagnostic.message, seconds(timeoutSeconds));
@@ -374,12 +370,19 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
         // FreeTDS's first failed write to a server that has gone says only "Unknown error".
         const bool vague =
             diagnostic.message.isEmpty() || diagnostic.message == QLatin1String("Unknown error");
-        message = vague ? connectionLostMessage()
+        message = vague ? QStringLiteral("The connection to the server was lost.")
                         : QStringLiteral("The connection to the server was lost: %1")
                               .arg(diagnostic.message);
         disconnect();
     }
-    throw DbError(hideSecret(message, m_password), sqlState, diagnostic.nativeError);
+    throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError);
+}
+
+void OdbcSession::failLostConnection(const OdbcDiagnostic &diagnostic)
+{
+    // The server never let go of the cancelled statement: the link is of no more use.
+    disconnect();
+    throw DbError(connectionLostMessage(), QStringLiteral("08S01"), diagnostic.nativeError);
 }
 
 void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)

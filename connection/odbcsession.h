@@ -58,6 +58,9 @@ private:
 
     [[noreturn]] void failStatement(const struct OdbcDiagnostic &diagnostic, int timeoutSeconds,
                                     bool cut = false);
+    // A statement whose cancel the server never acknowledged, or whose connection the
+    // watchdog cut: the connection is closed and counts as lost.
+    [[noreturn]] void failLostConnection(const struct OdbcDiagnostic &diagnostic);
     SQLHSTMT newStatement(int commandTimeoutSeconds);
     // Whether the driver knows the link to the server is gone.
     bool isLinkDead() const;

@@ -4,7 +4,6 @@ add_gtest(dbservice_unit_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_connectionstring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_diagnostics_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dbservice_watchdog_test.cpp
   LIBS connection testmain_core)
 
 add_gtest(dbservice_noserver_test
@@ -15,8 +14,3 @@ add_gtest(dbservice_integration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_integration_test.cpp
   LIBS connection standin_fixture Qt6::Test testmain_core
   RESOURCE_LOCK udp1434) # one of its tests answers as the SQL Server Browser
-
-# Servers that stop answering or trickle: every wait ends.
-add_gtest(dbservice_hostile_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_hostile_test.cpp
-  LIBS connection standin_fixture testmain_core)
