@@ -9,6 +9,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -74,8 +75,9 @@ public:
             SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
         m_handle = SQL_NULL_HSTMT;
     }
-    // Whether the watchdog cut the connection.
-    bool cut() const { return m_watchdog.fired(); }
+    // Whether the watchdog cut the connection (or is cutting it: the call that wakes from
+    // the cut may look before the watchdog has finished).
+    bool cut() const { return m_cut; }
 
 private:
     // On the watchdog's thread: cuts the connection when its time has come, else says when
@@ -101,8 +103,9 @@ private:
         }
         return again;
     }
-    std::optional<Watchdog::Clock::time_point> cutConnection() const
+    std::optional<Watchdog::Clock::time_point> cutConnection()
     {
+        m_cut = true;
         if (m_socket)
             shutDownTcpSocket(*m_socket);
         return std::nullopt;
@@ -116,6 +119,7 @@ private:
     // By when a cancel asked for on another thread must have been acknowledged.
     std::mutex m_cancelMutex;
     std::optional<Watchdog::Clock::time_point> m_cancelDeadline;
+    std::atomic<bool> m_cut{false};
     Watchdog m_watchdog;
 };
 
