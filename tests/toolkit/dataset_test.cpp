@@ -12,7 +12,7 @@ public:
     bool active = true;
 
     bool isActive() const override { return active; }
-    int rowCount() const override { return active ? int(rows.size()) : 0; }
+    int recordCount() const override { return active ? int(rows.size()) : 0; }
     QStringList fieldNames() const override
     {
         return {QStringLiteral("AliasID"), QStringLiteral("DatabaseDesc"),
