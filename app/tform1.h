@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/connectionparams.h"
 
 #include <QWidget>
@@ -16,7 +17,6 @@ class DataSource;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
-class QComboBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -39,7 +39,7 @@ public:
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
-    QComboBox *DbLookupComboBoxTnc1 = nullptr;
+    TDbLookupComboBoxTnc *DbLookupComboBoxTnc1 = nullptr;
     QPushButton *BitBtnSelectFile = nullptr;
     QPushButton *BitBtnDo = nullptr;
     QPushButton *BitBtn1 = nullptr;
@@ -48,6 +48,7 @@ public:
     // Components without a visible part; the window owns them for its whole life.
     db::DbConnection *ADOConnection1 = nullptr;
     db::DbTable *ADOTable1 = nullptr;
+    toolkit::DataSource *DataSource1 = nullptr;
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
@@ -63,6 +64,10 @@ public:
     // "Initial Catalog="; empty text, after a message, when none does.
     QString BuildConnectionString(QString ServerName, QString LoginName, QString Password,
                                   QString IntegratedFlag);
+
+    // Makes the default company of DefAlias.dat the alias table's current row and the
+    // selector's key. A failure of the locate or of the key reaches the caller.
+    void SelectDefaultAlias();
 
     // The application's tag when the set-up file is missing.
     static constexpr int kMissingSetupFileTag = 5;
