@@ -308,18 +308,20 @@ void DbLookupComboBox::paintEvent(QPaintEvent *)
     arrow.rect = buttonRect.adjusted(3, 3, -3, -3);
     style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
 
-    QRect textRect = rect().adjusted(border, border, -border, -border);
+    // The text keeps a few pixels clear of the frame and the button.
+    constexpr int kTextMargin = 4;
+    QRect textRect = rect().adjusted(border + kTextMargin, border, -border - kTextMargin, -border);
     if (rightToLeft)
-        textRect.setLeft(buttonRect.right() + 1);
+        textRect.setLeft(buttonRect.right() + 1 + kTextMargin);
     else
-        textRect.setRight(buttonRect.left() - 1);
+        textRect.setRight(buttonRect.left() - 1 - kTextMargin);
     QPalette::ColorRole textRole = QPalette::Text;
     if (hasFocus() && !m_listVisible) {
         painter.fillRect(textRect, palette().brush(QPalette::Highlight));
         textRole = QPalette::HighlightedText;
     }
     style()->drawItemText(
-        &painter, textRect.adjusted(2, 0, -2, 0),
+        &painter, textRect,
         int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter),
         palette(), isEnabled(), Text(), textRole);
 }

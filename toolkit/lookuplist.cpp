@@ -21,6 +21,7 @@ LookupList::LookupList(QWidget *comboBox)
     layout->addWidget(m_view);
 
     m_view->setFrameStyle(QFrame::NoFrame);
+    m_view->setMinimumSize(1, 1); // the list is as high as its rows, however few
     m_view->setShowGrid(false);
     m_view->horizontalHeader()->hide();
     m_view->verticalHeader()->hide();

@@ -8,6 +8,13 @@
 #include <QFrame>
 #include <QKeyEvent>
 
+namespace {
+// The overlay is one line of the designed font (13 pixels) high. A taller stand-in font
+// would lose its descent, the dots under Persian letters, if centred: the line sits on
+// the bottom edge instead, and only the empty top of the line box is cut.
+constexpr Qt::Alignment kOverlayVertical = Qt::AlignBottom;
+} // namespace
+
 TDbLookupComboBoxTnc::TDbLookupComboBoxTnc(QWidget *parent)
     : toolkit::DbLookupComboBox(parent), OverlayPanel(new QFrame(this)),
       OverlayText(new toolkit::DbText(OverlayPanel)), ShowLink(new toolkit::FieldDataLink(this))
@@ -19,6 +26,10 @@ TDbLookupComboBoxTnc::TDbLookupComboBoxTnc(QWidget *parent)
     OverlayPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
     OverlayPanel->setFocusPolicy(Qt::NoFocus);
     OverlayPanel->setAutoFillBackground(true);
+    // Roles are inherited from the parent too (a window painted in the button colour):
+    // the overlay names its own, so its colours are the ones set here.
+    OverlayPanel->setBackgroundRole(QPalette::Window);
+    OverlayPanel->setForegroundRole(QPalette::WindowText);
     QPalette panelPalette = OverlayPanel->palette();
     panelPalette.setColor(QPalette::Window, Qt::white);
     OverlayPanel->setPalette(panelPalette);
@@ -27,7 +38,9 @@ TDbLookupComboBoxTnc::TDbLookupComboBoxTnc(QWidget *parent)
     OverlayText->setAttribute(Qt::WA_TransparentForMouseEvents);
     OverlayText->setFocusPolicy(Qt::NoFocus);
     OverlayText->setAutoFillBackground(false); // the panel's colour shows through
-    OverlayText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    OverlayText->setBackgroundRole(QPalette::Window);
+    OverlayText->setForegroundRole(QPalette::WindowText);
+    OverlayText->setAlignment(Qt::AlignLeft | kOverlayVertical);
 }
 
 TDbLookupComboBoxTnc::~TDbLookupComboBoxTnc() = default;
@@ -120,5 +133,5 @@ void TDbLookupComboBoxTnc::alignOverlayText()
     if (!set)
         return;
     // The label mirrors the alignment in right-to-left mode, as every label does.
-    OverlayText->setAlignment(overlayAlignment(set, ListField()) | Qt::AlignVCenter);
+    OverlayText->setAlignment(overlayAlignment(set, ListField()) | kOverlayVertical);
 }

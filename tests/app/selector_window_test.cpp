@@ -5,6 +5,7 @@
 #include "tests/support/modalcloser.h"
 #include "toolkit/datasource.h"
 #include "toolkit/dbtext.h"
+#include "toolkit/systemcolors.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,6 +40,12 @@ TEST_F(SelectorWindow, ShowsTheDefaultCompanyAndTheKeyboardChoosesAnother)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     ASSERT_TRUE(selector->hasFocus());
+    // The selector has the focus from the start, so the overlay wears the focus colours.
+    EXPECT_EQ(selector->OverlayPanel->palette().color(QPalette::Window),
+              toolkit::activeCaptionColor());
+    EXPECT_EQ(selector->OverlayText->palette().color(QPalette::WindowText), QColor(Qt::white));
+    const QPoint corner = selector->OverlayPanel->geometry().topLeft() + QPoint(1, 1);
+    EXPECT_EQ(selector->grab().toImage().pixelColor(corner), toolkit::activeCaptionColor());
     EXPECT_TRUE(selector->OverlayText->isVisible());
     EXPECT_EQ(selector->OverlayText->text(), QString::fromUtf8("شرکت دو"));
     EXPECT_EQ(form->ADOTable1->fieldText(QStringLiteral("DatabaseNames")),

@@ -157,6 +157,10 @@ TEST_F(LookupBox, OverlayColoursFollowTheFocus)
     EXPECT_EQ(background(), toolkit::activeCaptionColor());
     EXPECT_EQ(textColour(), QColor(Qt::white));
     EXPECT_EQ(entered, 1);
+    // What is painted, not only the palette: the panel's colour shows round the text.
+    const QImage painted = box->grab().toImage();
+    const QPoint corner = box->OverlayPanel->geometry().topLeft() + QPoint(1, 1);
+    EXPECT_EQ(painted.pixelColor(corner), toolkit::activeCaptionColor());
 
     box->DropDown(); // the open list is no exit
     ASSERT_TRUE(box->ListVisible());

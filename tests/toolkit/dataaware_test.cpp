@@ -112,6 +112,20 @@ TEST(FieldDataLink, DropsADataSourceThatIsDestroyed)
     EXPECT_EQ(link.fieldText(), QString());
 }
 
+TEST(DbText, EmptiesWhenItsDataSetIsDestroyed)
+{
+    auto set = companies();
+    toolkit::DataSource source;
+    source.setDataSet(set.get());
+    toolkit::DbText label;
+    label.setDataSource(&source);
+    label.setDataField(QStringLiteral("DatabaseDesc"));
+    EXPECT_EQ(label.text(), QStringLiteral("Alpha"));
+    set.reset();
+    EXPECT_EQ(source.dataSet(), nullptr);
+    EXPECT_EQ(label.text(), QString());
+}
+
 TEST(DbText, FollowsEveryMoveOfTheRecordAndShowsPlainText)
 {
     MemoryDataSet set({"ID", "Name"}, {{"1", "<b>bold</b>"}, {"2", "second"}});
