@@ -64,6 +64,15 @@ TEST_F(DataSetTest, LocateTextIsExactAndCaseSensitiveWithCaseBlindFieldNames)
     EXPECT_EQ(set.fieldText(QStringLiteral("databasenames")), QStringLiteral("db_c"));
 }
 
+TEST_F(DataSetTest, FindRowLeavesTheCurrentRow)
+{
+    set.setCurrentRow(2);
+    EXPECT_EQ(set.findRow(QStringLiteral("aliasid"), QStringLiteral(" 2")), 1);
+    EXPECT_EQ(set.findRow(QStringLiteral("DatabaseDesc"), QStringLiteral("Gamma")), -1);
+    EXPECT_EQ(set.currentRow(), 2);
+    EXPECT_THROW(set.findRow(QStringLiteral("Nope"), QStringLiteral("1")), toolkit::Failure);
+}
+
 TEST_F(DataSetTest, ListenersHearEveryMove)
 {
     QSignalSpy spy(&set, &toolkit::DataSet::currentRowChanged);
