@@ -269,6 +269,12 @@ void DbLookupComboBox::focusOutEvent(QFocusEvent *event)
     update();
 }
 
+void DbLookupComboBox::hideEvent(QHideEvent *event)
+{
+    CloseUp(false); // a list must not stay open under a box that is gone from the screen
+    QWidget::hideEvent(event);
+}
+
 void DbLookupComboBox::controlEntered()
 {
     Q_EMIT entered();

@@ -292,6 +292,11 @@ TEST_F(LookupBase, ListOpensOnlyWhenUsable)
     EXPECT_TRUE(box.ListVisible());
     set->close(); // the list closes with its data set
     EXPECT_FALSE(box.ListVisible());
+    set->open();
+    box.DropDown();
+    box.hide(); // and with the box
+    EXPECT_FALSE(box.ListVisible());
+    EXPECT_FALSE(box.list()->isVisible());
 }
 
 TEST_F(LookupBase, KeyValueOnASetWithoutTheKeyFieldFails)
