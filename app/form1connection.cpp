@@ -24,7 +24,7 @@ void TForm1::FormCreate()
 
     // Failures from here on end the sequence and reach the standard error box through the
     // caller; the window still opens.
-    const ConnectionParams &p = m_connectionParams;
+    const db::ConnectionParams &p = m_connectionParams;
     const QString connectionString =
         BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
     ADOConnection1->setConnectionString(connectionString);
@@ -33,9 +33,9 @@ void TForm1::FormCreate()
     SelectDefaultAlias();
 }
 
-bool TForm1::ReadSetupFile(ConnectionParams &params)
+bool TForm1::ReadSetupFile(db::ConnectionParams &params)
 {
-    if (readSetupFile(params) == SetupFileResult::Missing) {
+    if (db::readSetupFile(params) == db::SetupFileResult::Missing) {
         toolkit::showPlainMessage(QStringLiteral("File Not Found InitPrg.txt"), this);
         MsgFormHelp->ShowMessageIndex(1);
         return false;
@@ -46,10 +46,10 @@ bool TForm1::ReadSetupFile(ConnectionParams &params)
 QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QString Password,
                                       QString IntegratedFlag)
 {
-    ServerConnectionEnv env;
+    db::ServerConnectionEnv env;
     env.makeTestConnection = [] { return std::make_unique<db::DbConnection>(); };
     env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
-    env.fallback = readFallbackLogin();
-    return ::BuildConnectionString(std::move(ServerName), std::move(LoginName), std::move(Password),
-                                   std::move(IntegratedFlag), env);
+    env.fallback = db::readFallbackLogin();
+    return db::BuildConnectionString(std::move(ServerName), std::move(LoginName),
+                                     std::move(Password), std::move(IntegratedFlag), env);
 }
