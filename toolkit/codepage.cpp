@@ -10,10 +10,16 @@ namespace {
 constexpr const char *kCodePage = "windows-1256";
 } // namespace
 
-QString fromCp1256(const QByteArray &bytes)
+QStringDecoder cp1256Decoder()
 {
     QStringDecoder decoder(kCodePage);
     Q_ASSERT(decoder.isValid());
+    return decoder;
+}
+
+QString fromCp1256(const QByteArray &bytes)
+{
+    QStringDecoder decoder = cp1256Decoder();
     return decoder.decode(bytes);
 }
 
