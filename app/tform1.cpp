@@ -2,7 +2,9 @@
 
 #include "app/form1texts.h"
 #include "components/msgform/tmsgform.h"
+#include "components/scriptview/scriptview.h"
 #include "connection/dbconnection.h"
+#include "toolkit/guardedapplication.h"
 #include "toolkit/uifont.h"
 
 #include <QCloseEvent>
@@ -10,7 +12,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -79,16 +80,12 @@ void TForm1::buildControls()
     Label1->adjustSize();
     Label1->move(labelRight - Label1->width() + 1, 8);
 
-    Memo1 = new QPlainTextEdit(Panel1);
+    // Read-only, never wraps, both bars always shown: the view is made so. Empty at start.
+    Memo1 = new ScriptView(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(7, 35, 410, 176);
-    Memo1->setReadOnly(true);
     Memo1->setLayoutDirection(Qt::LeftToRight);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFocusPolicy(Qt::ClickFocus); // not a tab stop
-    Memo1->setTabChangesFocus(true);
 
     DbLookupComboBoxTnc1 = new QComboBox(Panel1);
     DbLookupComboBoxTnc1->setObjectName(QStringLiteral("DbLookupComboBoxTnc1"));
@@ -112,6 +109,8 @@ void TForm1::buildControls()
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtnSelectFile, &QPushButton::clicked, this,
+            [this] { toolkit::GuardedApplication::guarded([this] { BitBtnSelectFileClick(); }); });
 
     // BitBtn2 is the window's cancel button: Esc presses it wherever the focus is.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

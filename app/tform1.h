@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class ScriptView;
 class TMsgForm;
 namespace db {
 class DbConnection;
@@ -13,9 +14,9 @@ namespace toolkit {
 class DataSource;
 }
 
+class QFileDialog;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
@@ -38,7 +39,9 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+    // The read-only script view; the run reads its lines with Memo1->lineCount() and
+    // Memo1->line(i) (see ScriptView).
+    ScriptView *Memo1 = nullptr;
     QComboBox *DbLookupComboBoxTnc1 = nullptr;
     QPushButton *BitBtnSelectFile = nullptr;
     QPushButton *BitBtnDo = nullptr;
@@ -51,6 +54,7 @@ public:
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
 
     // Filled once by the creation sequence from the set-up file; read-only after that.
     const ConnectionParams &connectionParams() const { return m_connectionParams; }
@@ -76,6 +80,7 @@ protected:
 private Q_SLOTS:
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtnSelectFileClick();
 
 private:
     void buildControls();

@@ -156,6 +156,8 @@ std::pair<qsizetype, qsizetype> wordAround(const ScriptText &script, TextPositio
 
 QString textBetween(const ScriptText &script, TextPosition a, TextPosition b)
 {
+    if (script.lineCount() == 0)
+        return QString();
     a = clamped(script, a);
     b = clamped(script, b);
     if (b < a)
