@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class ScriptView;
 class TMsgForm;
 class TfrmHint;
 namespace db {
@@ -15,9 +16,9 @@ namespace toolkit {
 class DataSource;
 }
 
+class QFileDialog;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -39,7 +40,9 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+    // The read-only script view; the run reads its lines with Memo1->lineCount() and
+    // Memo1->line(i) (see ScriptView).
+    ScriptView *Memo1 = nullptr;
     TDbLookupComboBoxTnc *DbLookupComboBoxTnc1 = nullptr;
     QPushButton *BitBtnSelectFile = nullptr;
     QPushButton *BitBtnDo = nullptr;
@@ -53,6 +56,7 @@ public:
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
 
     // Filled once by the creation sequence from the set-up file; read-only after that.
     const db::ConnectionParams &connectionParams() const { return m_connectionParams; }
@@ -85,6 +89,7 @@ protected:
 private Q_SLOTS:
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtnSelectFileClick();
 
 private:
     void buildControls();
