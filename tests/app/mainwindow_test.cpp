@@ -116,7 +116,11 @@ TEST_P(MainWindowCloses, AndTheEventLoopEnds)
         GetParam().act(form);
     });
     // A watchdog so that a window that does not close fails the test instead of hanging.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    // It lives in this test only, so a later test's loop never meets it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
     EXPECT_EQ(toolkit::GuardedApplication::instance()->run(form), 0);
     EXPECT_TRUE(acted);
     EXPECT_FALSE(form.isVisible());
