@@ -1,4 +1,5 @@
 #include "toolkit/datasource.h"
+#include "toolkit/guard.h"
 
 #include "toolkit/guardedapplication.h"
 
@@ -14,10 +15,12 @@ void DataSource::setDataSet(DataSet *dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     m_dataSet = dataSet;
     if (m_dataSet) {
-        connect(m_dataSet, &DataSet::currentRowChanged, this, &DataSource::dataSetRecordChanged);
-        connect(m_dataSet, &DataSet::activeChanged, this, &DataSource::dataSetRecordChanged);
+        connect(m_dataSet, &DataSet::currentRowChanged, this,
+                guard([this] { dataSetRecordChanged(); }));
+        connect(m_dataSet, &DataSet::activeChanged, this,
+                guard([this] { dataSetRecordChanged(); }));
         // The QPointer forgets a destroyed set; the controls must hear of it too.
-        connect(m_dataSet, &QObject::destroyed, this, &DataSource::dataSetRecordChanged);
+        connect(m_dataSet, &QObject::destroyed, this, guard([this] { dataSetRecordChanged(); }));
     }
     dataSetRecordChanged();
 }

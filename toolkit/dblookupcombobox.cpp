@@ -1,4 +1,5 @@
 #include "toolkit/dblookupcombobox.h"
+#include "toolkit/guard.h"
 
 #include "toolkit/lookuplist.h"
 
@@ -34,8 +35,8 @@ DbLookupComboBox::DbLookupComboBox(QWidget *parent) : QWidget(parent), m_list(ne
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     resize(145, sizeHint().height());
-    connect(m_list, &LookupList::entryClicked, this, [this] { CloseUp(true); });
-    connect(m_list, &LookupList::hidden, this, &DbLookupComboBox::listHidden);
+    connect(m_list, &LookupList::entryClicked, this, guard([this] { CloseUp(true); }));
+    connect(m_list, &LookupList::hidden, this, guard(this, &DbLookupComboBox::listHidden));
 }
 
 DbLookupComboBox::~DbLookupComboBox() = default;
@@ -61,8 +62,9 @@ void DbLookupComboBox::setListSource(DataSource *source)
     m_listSource = source;
     if (m_listSource) {
         connect(m_listSource, &DataSource::recordChanged, this,
-                &DbLookupComboBox::listSourceChanged);
-        connect(m_listSource, &QObject::destroyed, this, &DbLookupComboBox::listSourceChanged);
+                guard(this, &DbLookupComboBox::listSourceChanged));
+        connect(m_listSource, &QObject::destroyed, this,
+                guard(this, &DbLookupComboBox::listSourceChanged));
     }
     listSourceChanged();
 }

@@ -1,4 +1,5 @@
 #include "toolkit/dbtext.h"
+#include "toolkit/guard.h"
 
 namespace toolkit {
 
@@ -6,7 +7,7 @@ DbText::DbText(QWidget *parent) : QLabel(parent), m_link(new FieldDataLink(this)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
-    connect(m_link, &FieldDataLink::changed, this, [this] { setText(m_link->fieldText()); });
+    connect(m_link, &FieldDataLink::changed, this, guard([this] { setText(m_link->fieldText()); }));
 }
 
 } // namespace toolkit

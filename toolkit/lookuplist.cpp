@@ -1,4 +1,5 @@
 #include "toolkit/lookuplist.h"
+#include "toolkit/guard.h"
 
 #include "toolkit/dataset.h"
 
@@ -38,7 +39,7 @@ LookupList::LookupList(QWidget *comboBox)
 
     // The highlight follows the mouse; a click chooses.
     connect(m_view, &QAbstractItemView::entered, m_view,
-            [this](const QModelIndex &index) { m_view->setCurrentIndex(index); });
+            [this](const QModelIndex &index) { guarded([&] { m_view->setCurrentIndex(index); }); });
     connect(m_view, &QAbstractItemView::clicked, this, &LookupList::entryClicked);
 }
 

@@ -1,4 +1,5 @@
 #include "components/scriptview/linewidths.h"
+#include "toolkit/guard.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ qreal AdvanceTable::width(QStringView text)
 WidestLineScan::WidestLineScan(QObject *parent) : QObject(parent)
 {
     m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &WidestLineScan::step);
+    connect(&m_timer, &QTimer::timeout, this, toolkit::guard(this, &WidestLineScan::step));
 }
 
 void WidestLineScan::start(const ScriptText *script, AdvanceTable *advances)

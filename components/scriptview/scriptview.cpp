@@ -1,4 +1,5 @@
 #include "components/scriptview/scriptview.h"
+#include "toolkit/guard.h"
 
 #include "components/scriptview/linewidths.h"
 
@@ -24,7 +25,8 @@ ScriptView::ScriptView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
-    connect(m_scan, &WidestLineScan::finished, this, &ScriptView::scanFinished);
+    connect(m_scan, &WidestLineScan::finished, this,
+            toolkit::guard(this, &ScriptView::scanFinished));
     resetLayouts();
 }
 
