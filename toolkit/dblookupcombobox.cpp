@@ -196,85 +196,95 @@ bool DbLookupComboBox::event(QEvent *event)
     if (event->type() == QEvent::KeyPress && m_listVisible) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-            CloseUp(false);
+            toolkit::guarded([this] { CloseUp(false); });
     }
     return QWidget::event(event);
 }
 
 void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && ListActive()) {
-        if (event->modifiers() & Qt::AltModifier) {
-            if (m_listVisible)
+    toolkit::guarded([&] {
+        const int key = event->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && ListActive()) {
+            if (event->modifiers() & Qt::AltModifier) {
+                if (m_listVisible)
+                    CloseUp(true);
+                else
+                    DropDown();
+                event->accept();
+                return;
+            }
+            if (!m_listVisible) {
+                moveChoice(key == Qt::Key_Up ? -1 : 1);
+                event->accept();
+                return;
+            }
+        }
+        if (m_listVisible) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 CloseUp(true);
+            else if (key == Qt::Key_Escape)
+                CloseUp(false);
             else
-                DropDown();
+                m_list->handleKey(event);
             event->accept();
             return;
         }
-        if (!m_listVisible) {
-            moveChoice(key == Qt::Key_Up ? -1 : 1);
-            event->accept();
-            return;
-        }
-    }
-    if (m_listVisible) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            CloseUp(true);
-        else if (key == Qt::Key_Escape)
-            CloseUp(false);
-        else
-            m_list->handleKey(event);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event); // ignored: Esc and the like reach the window
+        QWidget::keyPressEvent(event); // ignored: Esc and the like reach the window
+    });
 }
 
 void DbLookupComboBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    setFocus(Qt::MouseFocusReason);
-    if (m_listVisible)
-        CloseUp(false);
-    else
-        DropDown();
-    event->accept();
+    toolkit::guarded([&] {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        setFocus(Qt::MouseFocusReason);
+        if (m_listVisible)
+            CloseUp(false);
+        else
+            DropDown();
+        event->accept();
+    });
 }
 
 void DbLookupComboBox::focusInEvent(QFocusEvent *event)
 {
-    QWidget::focusInEvent(event);
-    if (!m_entered) {
-        m_entered = true;
-        controlEntered();
-    }
-    update();
+    toolkit::guarded([&] {
+        QWidget::focusInEvent(event);
+        if (!m_entered) {
+            m_entered = true;
+            controlEntered();
+        }
+        update();
+    });
 }
 
 void DbLookupComboBox::focusOutEvent(QFocusEvent *event)
 {
-    QWidget::focusOutEvent(event);
-    // The list taking the keys, or another window coming to the front, is no exit: the
-    // focus comes back here.
-    const Qt::FocusReason reason = event->reason();
-    if (m_entered && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-        if (m_listVisible)
-            CloseUp(false);
-        m_entered = false;
-        controlExited();
-    }
-    update();
+    toolkit::guarded([&] {
+        QWidget::focusOutEvent(event);
+        // The list taking the keys, or another window coming to the front, is no exit: the
+        // focus comes back here.
+        const Qt::FocusReason reason = event->reason();
+        if (m_entered && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (m_listVisible)
+                CloseUp(false);
+            m_entered = false;
+            controlExited();
+        }
+        update();
+    });
 }
 
 void DbLookupComboBox::hideEvent(QHideEvent *event)
 {
-    CloseUp(false); // a list must not stay open under a box that is gone from the screen
-    QWidget::hideEvent(event);
+    toolkit::guarded([&] {
+        CloseUp(false); // a list must not stay open under a box that is gone from the screen
+        QWidget::hideEvent(event);
+    });
 }
 
 void DbLookupComboBox::controlEntered()

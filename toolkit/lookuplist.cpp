@@ -117,17 +117,21 @@ bool LookupList::eventFilter(QObject *watched, QEvent *event)
 
 void LookupList::mousePressEvent(QMouseEvent *event)
 {
-    // A press on the combo box closes the list; it must not open it again at once.
-    const QPoint onCombo = m_comboBox->mapFromGlobal(event->globalPosition().toPoint());
-    if (m_comboBox->rect().contains(onCombo))
-        setAttribute(Qt::WA_NoMouseReplay);
-    QFrame::mousePressEvent(event);
+    toolkit::guarded([&] {
+        // A press on the combo box closes the list; it must not open it again at once.
+        const QPoint onCombo = m_comboBox->mapFromGlobal(event->globalPosition().toPoint());
+        if (m_comboBox->rect().contains(onCombo))
+            setAttribute(Qt::WA_NoMouseReplay);
+        QFrame::mousePressEvent(event);
+    });
 }
 
 void LookupList::hideEvent(QHideEvent *event)
 {
-    QFrame::hideEvent(event);
-    Q_EMIT hidden();
+    toolkit::guarded([&] {
+        QFrame::hideEvent(event);
+        Q_EMIT hidden();
+    });
 }
 
 } // namespace toolkit

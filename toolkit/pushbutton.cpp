@@ -1,4 +1,5 @@
 #include "toolkit/pushbutton.h"
+#include "toolkit/guard.h"
 
 #include <QKeyEvent>
 
@@ -12,13 +13,15 @@ PushButton::PushButton(const QString &text, QWidget *parent) : QPushButton(text,
 
 void PushButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (returnKey && event->modifiers() == Qt::NoModifier && isEnabled()) {
-        event->accept();
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
+    toolkit::guarded([&] {
+        const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (returnKey && event->modifiers() == Qt::NoModifier && isEnabled()) {
+            event->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    });
 }
 
 } // namespace toolkit

@@ -1,4 +1,5 @@
 #include "components/hint/flatbutton.h"
+#include "toolkit/guard.h"
 
 #include <QPainter>
 
@@ -14,14 +15,18 @@ QSize FlatButton::sizeHint() const
 
 void FlatButton::enterEvent(QEnterEvent *event)
 {
-    update();
-    QAbstractButton::enterEvent(event);
+    toolkit::guarded([&] {
+        update();
+        QAbstractButton::enterEvent(event);
+    });
 }
 
 void FlatButton::leaveEvent(QEvent *event)
 {
-    update();
-    QAbstractButton::leaveEvent(event);
+    toolkit::guarded([&] {
+        update();
+        QAbstractButton::leaveEvent(event);
+    });
 }
 
 void FlatButton::paintEvent(QPaintEvent *)

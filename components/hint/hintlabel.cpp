@@ -1,4 +1,5 @@
 #include "components/hint/hintlabel.h"
+#include "toolkit/guard.h"
 
 #include "components/hint/hintgeometry.h"
 
@@ -27,21 +28,27 @@ QSize HintLabel::sizeHint() const
 
 void HintLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
-        resize(sizeHint());
-    QWidget::changeEvent(event);
+    toolkit::guarded([&] {
+        if (event->type() == QEvent::FontChange)
+            resize(sizeHint());
+        QWidget::changeEvent(event);
+    });
 }
 
 void HintLabel::enterEvent(QEnterEvent *event)
 {
-    Q_EMIT mouseEntered();
-    QWidget::enterEvent(event);
+    toolkit::guarded([&] {
+        Q_EMIT mouseEntered();
+        QWidget::enterEvent(event);
+    });
 }
 
 void HintLabel::leaveEvent(QEvent *event)
 {
-    Q_EMIT mouseLeft();
-    QWidget::leaveEvent(event);
+    toolkit::guarded([&] {
+        Q_EMIT mouseLeft();
+        QWidget::leaveEvent(event);
+    });
 }
 
 void HintLabel::paintEvent(QPaintEvent *)

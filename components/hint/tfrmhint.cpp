@@ -1,4 +1,5 @@
 #include "components/hint/tfrmhint.h"
+#include "toolkit/guard.h"
 
 #include "components/hint/flatbutton.h"
 #include "components/hint/hintgeometry.h"
@@ -154,8 +155,10 @@ void TfrmHint::layoutChildren()
 
 void TfrmHint::resizeEvent(QResizeEvent *event)
 {
-    layoutChildren();
-    QWidget::resizeEvent(event);
+    toolkit::guarded([&] {
+        layoutChildren();
+        QWidget::resizeEvent(event);
+    });
 }
 
 QLabel *TfrmHint::pictureFor(TMsgPicType kind) const

@@ -1,4 +1,5 @@
 #include "components/lookup/tdblookupcomboboxtnc.h"
+#include "toolkit/guard.h"
 
 #include "components/lookup/overlayrules.h"
 #include "toolkit/dbtext.h"
@@ -84,12 +85,14 @@ void TDbLookupComboBoxTnc::controlExited()
 
 void TDbLookupComboBoxTnc::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    toolkit::DbLookupComboBox::keyPressEvent(event);
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !ListVisible()) {
-        DropDown();
-        event->accept();
-    }
+    toolkit::guarded([&] {
+        const int key = event->key();
+        toolkit::DbLookupComboBox::keyPressEvent(event);
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !ListVisible()) {
+            DropDown();
+            event->accept();
+        }
+    });
 }
 
 void TDbLookupComboBoxTnc::placeOverlay()
@@ -102,28 +105,36 @@ void TDbLookupComboBoxTnc::placeOverlay()
 
 void TDbLookupComboBoxTnc::resizeEvent(QResizeEvent *event)
 {
-    placeOverlay();
-    toolkit::DbLookupComboBox::resizeEvent(event);
+    toolkit::guarded([&] {
+        placeOverlay();
+        toolkit::DbLookupComboBox::resizeEvent(event);
+    });
 }
 
 void TDbLookupComboBoxTnc::changeEvent(QEvent *event)
 {
-    // The button's side and width follow the reading order and the style as well.
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
-        placeOverlay();
-    toolkit::DbLookupComboBox::changeEvent(event);
+    toolkit::guarded([&] {
+        // The button's side and width follow the reading order and the style as well.
+        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
+            placeOverlay();
+        toolkit::DbLookupComboBox::changeEvent(event);
+    });
 }
 
 void TDbLookupComboBoxTnc::showEvent(QShowEvent *event)
 {
-    toolkit::DbLookupComboBox::showEvent(event);
-    alignOverlayText();
+    toolkit::guarded([&] {
+        toolkit::DbLookupComboBox::showEvent(event);
+        alignOverlayText();
+    });
 }
 
 void TDbLookupComboBoxTnc::hideEvent(QHideEvent *event)
 {
-    toolkit::DbLookupComboBox::hideEvent(event);
-    alignOverlayText();
+    toolkit::guarded([&] {
+        toolkit::DbLookupComboBox::hideEvent(event);
+        alignOverlayText();
+    });
 }
 
 void TDbLookupComboBoxTnc::alignOverlayText()

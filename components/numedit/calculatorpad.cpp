@@ -1,4 +1,5 @@
 #include "components/numedit/calculatorpad.h"
+#include "toolkit/guard.h"
 
 #include "components/numedit/numbertext.h"
 #include "toolkit/guardedapplication.h"
@@ -145,11 +146,13 @@ void CalculatorPad::press(Key key)
 
 void CalculatorPad::showEvent(QShowEvent *event)
 {
-    QFrame::showEvent(event);
-    if (m_associate && !numbertext::isNumberText(m_associate->text()))
-        m_associate->setText(QStringLiteral("0"));
-    m_engine.start(m_associate ? numbertext::ParseNumber(m_associate->text()) : 0);
-    m_display->setText(m_engine.display());
+    toolkit::guarded([&] {
+        QFrame::showEvent(event);
+        if (m_associate && !numbertext::isNumberText(m_associate->text()))
+            m_associate->setText(QStringLiteral("0"));
+        m_engine.start(m_associate ? numbertext::ParseNumber(m_associate->text()) : 0);
+        m_display->setText(m_engine.display());
+    });
 }
 
 void CalculatorPad::keyPressEvent(QKeyEvent *event)

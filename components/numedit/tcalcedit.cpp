@@ -1,4 +1,5 @@
 #include "components/numedit/tcalcedit.h"
+#include "toolkit/guard.h"
 
 #include "components/numedit/tcalculator.h"
 #include "toolkit/guardedapplication.h"
@@ -60,8 +61,10 @@ void TCalcEdit::openCalculator()
 
 void TCalcEdit::focusInEvent(QFocusEvent *event)
 {
-    m_savedShowSeprator = ShowSeprator();
-    TCustomFloatEdit::focusInEvent(event);
+    toolkit::guarded([&] {
+        m_savedShowSeprator = ShowSeprator();
+        TCustomFloatEdit::focusInEvent(event);
+    });
 }
 
 void TCalcEdit::focusOutEvent(QFocusEvent *event)

@@ -152,8 +152,10 @@ void ScriptView::updateScrollBars()
 
 void ScriptView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
+    toolkit::guarded([&] {
+        QAbstractScrollArea::resizeEvent(event);
+        updateScrollBars();
+    });
 }
 
 void ScriptView::scrollContentsBy(int, int)
@@ -163,11 +165,13 @@ void ScriptView::scrollContentsBy(int, int)
 
 void ScriptView::changeEvent(QEvent *event)
 {
-    QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        resetLayouts();
-        viewport()->update();
-    }
+    toolkit::guarded([&] {
+        QAbstractScrollArea::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            resetLayouts();
+            viewport()->update();
+        }
+    });
 }
 
 void ScriptView::paintEvent(QPaintEvent *event)

@@ -1,5 +1,6 @@
 // The script view's caret, selection, keys, mouse and clipboard.
 #include "components/scriptview/scriptview.h"
+#include "toolkit/guard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -138,27 +139,31 @@ bool ScriptView::handleNavigationKey(QKeyEvent *event)
 
 void ScriptView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (!handleNavigationKey(event)) {
-        // Not ours (Esc, Tab, Enter, letters): the window may want it.
-        event->ignore();
-        return;
-    }
-    event->accept();
+    toolkit::guarded([&] {
+        if (event->matches(QKeySequence::Copy)) {
+            copy();
+        } else if (event->matches(QKeySequence::SelectAll)) {
+            selectAll();
+        } else if (!handleNavigationKey(event)) {
+            // Not ours (Esc, Tab, Enter, letters): the window may want it.
+            event->ignore();
+            return;
+        }
+        event->accept();
+    });
 }
 
 void ScriptView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    const bool extend = event->modifiers() & Qt::ShiftModifier;
-    setCursorPosition(positionAt(event->position().toPoint()), extend);
-    m_selecting = true;
+    toolkit::guarded([&] {
+        if (event->button() != Qt::LeftButton) {
+            QAbstractScrollArea::mousePressEvent(event);
+            return;
+        }
+        const bool extend = event->modifiers() & Qt::ShiftModifier;
+        setCursorPosition(positionAt(event->position().toPoint()), extend);
+        m_selecting = true;
+    });
 }
 
 void ScriptView::dragTo(QPoint point)
@@ -169,65 +174,77 @@ void ScriptView::dragTo(QPoint point)
 
 void ScriptView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
-        return;
-    dragTo(event->position().toPoint());
-    // Past the edge the view scrolls on by itself while the button stays down.
-    if (viewport()->rect().contains(m_dragPoint))
-        m_autoScroll.stop();
-    else if (!m_autoScroll.isActive())
-        m_autoScroll.start(kAutoScrollMilliseconds, this);
+    toolkit::guarded([&] {
+        if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+            return;
+        dragTo(event->position().toPoint());
+        // Past the edge the view scrolls on by itself while the button stays down.
+        if (viewport()->rect().contains(m_dragPoint))
+            m_autoScroll.stop();
+        else if (!m_autoScroll.isActive())
+            m_autoScroll.start(kAutoScrollMilliseconds, this);
+    });
 }
 
 void ScriptView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_selecting)
-        return;
-    m_selecting = false;
-    m_autoScroll.stop();
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    toolkit::guarded([&] {
+        if (event->button() != Qt::LeftButton || !m_selecting)
+            return;
+        m_selecting = false;
+        m_autoScroll.stop();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (hasSelection() && clipboard->supportsSelection())
+            clipboard->setText(selectedText(), QClipboard::Selection);
+    });
 }
 
 void ScriptView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || lineCount() == 0)
-        return;
-    const TextPosition at = positionAt(event->position().toPoint());
-    const auto [first, last] = textposition::wordAround(m_script, at);
-    setCursorPosition({at.line, first});
-    setCursorPosition({at.line, last}, true);
+    toolkit::guarded([&] {
+        if (event->button() != Qt::LeftButton || lineCount() == 0)
+            return;
+        const TextPosition at = positionAt(event->position().toPoint());
+        const auto [first, last] = textposition::wordAround(m_script, at);
+        setCursorPosition({at.line, first});
+        setCursorPosition({at.line, last}, true);
+    });
 }
 
 void ScriptView::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_autoScroll.timerId()) {
-        QAbstractScrollArea::timerEvent(event);
-        return;
-    }
-    // Move the caret one line or a few characters toward the pointer per tick.
-    const QRect area = viewport()->rect();
-    QPoint target = m_dragPoint;
-    if (target.y() < area.top())
-        target.setY(area.top() - m_lineHeight + kMargin);
-    else if (target.y() > area.bottom())
-        target.setY(area.bottom() + m_lineHeight);
-    if (target.x() < area.left())
-        target.setX(area.left() - horizontalScrollBar()->singleStep());
-    else if (target.x() > area.right())
-        target.setX(area.right() + horizontalScrollBar()->singleStep());
-    setCursorPosition(positionAt(target), true);
+    toolkit::guarded([&] {
+        if (event->timerId() != m_autoScroll.timerId()) {
+            QAbstractScrollArea::timerEvent(event);
+            return;
+        }
+        // Move the caret one line or a few characters toward the pointer per tick.
+        const QRect area = viewport()->rect();
+        QPoint target = m_dragPoint;
+        if (target.y() < area.top())
+            target.setY(area.top() - m_lineHeight + kMargin);
+        else if (target.y() > area.bottom())
+            target.setY(area.bottom() + m_lineHeight);
+        if (target.x() < area.left())
+            target.setX(area.left() - horizontalScrollBar()->singleStep());
+        else if (target.x() > area.right())
+            target.setX(area.right() + horizontalScrollBar()->singleStep());
+        setCursorPosition(positionAt(target), true);
+    });
 }
 
 void ScriptView::focusInEvent(QFocusEvent *event)
 {
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    toolkit::guarded([&] {
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
+    });
 }
 
 void ScriptView::focusOutEvent(QFocusEvent *event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    toolkit::guarded([&] {
+        QAbstractScrollArea::focusOutEvent(event);
+        viewport()->update();
+    });
 }
