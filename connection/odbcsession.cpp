@@ -182,7 +182,8 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
                               .arg(diagnostic.message);
         disconnect();
     }
-    throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError);
+    throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError,
+                  diagnostic.line);
 }
 
 void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// Turning the script view's lines into the one batch the server runs, and a line the server
+// names in that batch back into a line of the file.
+namespace scriptcommand {
+
+// Whether `line` is a batch separator: with every character of code 0 to 32 stripped from
+// both ends and the letters A to Z (only those) folded to lower case, it reads "go".
+bool isSeparatorLine(QStringView line);
+
+// Whether the lines hold nothing but characters of codes 0 to 32 (or nothing at all).
+bool holdsOnlyBlanks(const QStringList &lines);
+
+// The batch: the lines that are not separators, unchanged and shared with the caller's
+// (no text is copied), and where the dropped ones stood.
+struct ScriptCommand {
+    QStringList lines;
+    // The file line (1-based, as the view shows it) of each dropped separator, ascending.
+    QList<qsizetype> droppedLines;
+};
+ScriptCommand buildScriptCommand(const QStringList &viewLines);
+
+// The bytes of UTF-16 text the batch takes on the wire: the lines joined by CR LF.
+qint64 batchTextBytes(const QStringList &batchLines);
+
+// The file line of a line the server named. `reportedLine` is what the driver gives: the
+// server's line in the batch, 1-based, cut to 16 bits (so line 65,537 reads as 1). When the
+// batch is long enough for the cut to make a line ambiguous, when the line is 0 or lies
+// past the batch's end, there is no answer rather than a wrong one.
+std::optional<qsizetype> fileLineOfBatchLine(int reportedLine, qsizetype batchLineCount,
+                                             const QList<qsizetype> &droppedLines);
+
+} // namespace scriptcommand
