@@ -1,3 +1,4 @@
+#include "app/offthreadwork.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
@@ -7,6 +8,29 @@
 #include "connection/setupfile.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/guardedapplication.h"
+
+namespace {
+
+// A test connection whose login waits off the interface thread, so that the window keeps
+// painting during a run's login attempts (each may wait for the login time-out).
+class OffThreadConnectionAttempt : public db::ConnectionAttempt {
+public:
+    void setLoginPrompt(bool prompt) override { m_connection.setLoginPrompt(prompt); }
+    void setConnectionString(const QString &text) override
+    {
+        m_connection.setConnectionString(text);
+    }
+    void open() override
+    {
+        runOffInterfaceThread([this] { m_connection.open(); });
+    }
+    void close() override { m_connection.close(); }
+
+private:
+    db::DbConnection m_connection;
+};
+
+} // namespace
 
 void TForm1::FormCreate()
 {
@@ -46,7 +70,11 @@ QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QSt
                                       QString IntegratedFlag)
 {
     ServerConnectionEnv env;
-    env.makeTestConnection = [] { return std::make_unique<db::DbConnection>(); };
+    env.makeTestConnection = [this]() -> std::unique_ptr<db::ConnectionAttempt> {
+        if (m_running)
+            return std::make_unique<OffThreadConnectionAttempt>();
+        return std::make_unique<db::DbConnection>();
+    };
     env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
     env.fallback = readFallbackLogin();
     return ::BuildConnectionString(std::move(ServerName), std::move(LoginName), std::move(Password),

@@ -3,6 +3,7 @@
 #include "app/form1texts.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
+#include "toolkit/guardedapplication.h"
 #include "toolkit/uifont.h"
 
 #include <QCloseEvent>
@@ -110,6 +111,9 @@ void TForm1::buildControls()
     QWidget::setTabOrder(BitBtn1, BitBtn2);
     DbLookupComboBoxTnc1->setFocus();
 
+    // A failure the run does not catch itself reaches the error box here, not Qt's frames.
+    connect(BitBtnDo, &QPushButton::clicked, this,
+            [this] { toolkit::GuardedApplication::guarded([this] { BitBtnDoClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
 
@@ -134,6 +138,11 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // The window takes no input while a script runs; the close box waits for the outcome.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
