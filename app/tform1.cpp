@@ -3,7 +3,9 @@
 #include "app/form1texts.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
-#include "toolkit/guardedapplication.h"
+#include "toolkit/bevelpanel.h"
+#include "toolkit/guard.h"
+#include "toolkit/pushbutton.h"
 #include "toolkit/uifont.h"
 
 #include <QCloseEvent>
@@ -21,10 +23,10 @@
 namespace {
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left)
 {
-    auto *button = new QPushButton(caption, parent);
+    // None of the buttons is the window's default button; Return presses the focused one.
+    auto *button = new toolkit::PushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(left, 226, 75, 25);
-    button->setAutoDefault(false); // none of the buttons is the window's default button
     return button;
 }
 } // namespace
@@ -66,11 +68,11 @@ void TForm1::buildControls()
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
-    Panel1 = new QFrame(this);
+    auto *panel = new toolkit::BevelPanel(this);
+    panel->setBevels(toolkit::BevelPanel::Bevel::Raised, toolkit::BevelPanel::Bevel::Lowered, 2);
+    Panel1 = panel;
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 425, 220);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(2);
 
     Label1 = new QLabel(form1texts::label1(), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -111,11 +113,9 @@ void TForm1::buildControls()
     QWidget::setTabOrder(BitBtn1, BitBtn2);
     DbLookupComboBoxTnc1->setFocus();
 
-    // A failure the run does not catch itself reaches the error box here, not Qt's frames.
-    connect(BitBtnDo, &QPushButton::clicked, this,
-            [this] { toolkit::GuardedApplication::guarded([this] { BitBtnDoClick(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtnDo, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtnDoClick));
+    connect(BitBtn1, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtn2Click));
 
     // BitBtn2 is the window's cancel button: Esc presses it wherever the focus is.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -143,7 +143,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    FormClose();
+    toolkit::guarded([this] { FormClose(); });
     event->accept();
 }
 

@@ -6,7 +6,8 @@
 namespace toolkit {
 
 // The program's files are 8-bit text in the Windows Arabic code page (1256).
-// Conversion happens only here, at the file boundary.
+// Conversion happens only here, at the file boundary. Both throw Failure when the
+// platform has no converter for the code page.
 QString fromCp1256(const QByteArray &bytes);
 
 // Encodes into cp1256. Characters the code page lacks (the Persian yeh U+06CC, Persian

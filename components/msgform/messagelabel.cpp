@@ -1,6 +1,7 @@
 #include "components/msgform/messagelabel.h"
 
 #include "components/msgform/msgwindowgeometry.h"
+#include "toolkit/guard.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -49,7 +50,7 @@ void MessageLabel::sizeToText()
 void MessageLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        sizeToText();
+        toolkit::guarded([this] { sizeToText(); });
     QWidget::changeEvent(event);
 }
 

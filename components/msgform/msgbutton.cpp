@@ -11,15 +11,23 @@ MsgButton::MsgButton(QWidget *parent) : QPushButton(parent)
     setIconSize(QSize(18, 18));
 }
 
-void MsgButton::setRole(StockRole role)
+void MsgButton::setState(const msgwindow::ButtonState &state)
 {
-    msgwindow::ButtonState roleState;
-    msgwindow::giveRole(roleState, role);
-    m_role = role;
-    m_result = roleState.result;
-    m_cancel = roleState.isCancel;
-    setDefault(roleState.isDefault);
+    m_state = state;
+    setHidden(!state.shown);
+    setDefault(state.isDefault);
+}
 
+msgwindow::ButtonState MsgButton::state() const
+{
+    msgwindow::ButtonState current = m_state;
+    current.shown = !isHidden();
+    current.isDefault = isDefault();
+    return current;
+}
+
+void MsgButton::showStockLook(StockRole role)
+{
     QStyle::StandardPixmap pixmap = QStyle::SP_DialogOkButton;
     QString caption;
     switch (role) {
@@ -47,20 +55,8 @@ void MsgButton::setRole(StockRole role)
     setText(caption);
 }
 
-void MsgButton::setResult(TModalResult result)
-{
-    m_result = result;
-    m_role = StockRole::None;
-}
-
 void MsgButton::setGlyph(const QImage &glyph)
 {
     m_glyph = glyph;
     setIcon(msgwindow::iconFromGlyph(glyph));
-    m_role = StockRole::None;
-}
-
-msgwindow::ButtonState MsgButton::state() const
-{
-    return {!isHidden(), m_role, m_result, isDefault(), m_cancel};
 }

@@ -6,6 +6,7 @@
 #include "components/msgform/msgwindowgeometry.h"
 #include "components/msgform/msgwindowtexts.h"
 #include "components/msgform/tmsgform.h"
+#include "toolkit/guard.h"
 #include "toolkit/uifont.h"
 
 #include <QFrame>
@@ -41,13 +42,13 @@ QLabel *newImage(QWidget *parent, const char *name, const QImage &picture, QPoin
 }
 
 MsgButton *newButton(QWidget *parent, const char *name, const QString &caption, QRect geometry,
-                     TModalResult result)
+                     const ButtonState &state)
 {
     auto *button = new MsgButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setText(caption);
     button->setGeometry(geometry);
-    button->setResult(result);
+    button->setState(state);
     return button;
 }
 
@@ -113,13 +114,14 @@ void TShowMsgForm::createControls()
     m_labelTestWidth->setGeometry(0, 24, 74, 13);
     m_labelTestWidth->hide();
 
-    m_buttons[0] = newButton(m_panel1, "BitBtnOk", kDesignOkCaption, {179, 4, 76, 25}, mrOk);
-    m_buttons[1] = newButton(m_panel1, "BitBtnCancel", kCancelCaption, {96, 4, 75, 25}, mrCancel);
-    m_buttons[2] = newButton(m_panel1, "BitBtnClose", kCloseCaption, {8, 4, 76, 25}, mrAbort);
+    const ButtonStates layout = layoutButtonStates();
+    m_buttons[0] = newButton(m_panel1, "BitBtnOk", kDesignOkCaption, {179, 4, 76, 25}, layout[0]);
+    m_buttons[1] = newButton(m_panel1, "BitBtnCancel", kCancelCaption, {96, 4, 75, 25}, layout[1]);
+    m_buttons[2] = newButton(m_panel1, "BitBtnClose", kCloseCaption, {8, 4, 76, 25}, layout[2]);
     m_buttons[2]->setGlyph(closeButtonImage());
-    m_buttons[2]->hide();
     for (MsgButton *button : m_buttons)
-        connect(button, &QPushButton::clicked, this, &TShowMsgForm::onButtonClicked);
+        connect(button, &QPushButton::clicked, this,
+                toolkit::guard([this, button] { onButtonClicked(button); }));
     setTabOrder(m_buttons[0], m_buttons[1]);
     setTabOrder(m_buttons[1], m_buttons[2]);
     m_buttons[0]->setFocus();
@@ -146,8 +148,47 @@ void TShowMsgForm::setOuterSize(QSize size)
     // The frame is known only once the platform has made the window; until then it counts
     // as none, and the show applies the size again.
     const QSize frame = frameGeometry().size() - geometry().size();
+    m_appliedFrame = frame;
     setFixedSize((size - frame).expandedTo(QSize(0, 0)));
     layoutStrips();
+}
+
+void TShowMsgForm::applyKnownFrame()
+{
+    // A window manager adds its frame only after the window is mapped, and Qt learns its
+    // extents then; the outer size must stay the message's, so the client shrinks.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame == m_appliedFrame)
+        return;
+    setOuterSize(m_outerSize);
+    centreOnScreenIfAsked();
+}
+
+void TShowMsgForm::centreOnScreenIfAsked()
+{
+    if (!m_centreOnScreen)
+        return;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.topLeft() + centredIn(area.size(), outerSize()));
+    }
+}
+
+bool TShowMsgForm::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+        if (isVisible())
+            toolkit::guarded([this] { applyKnownFrame(); });
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void TShowMsgForm::layoutStrips()
@@ -172,7 +213,7 @@ void TShowMsgForm::setPictureStripWidth(int width)
 void TShowMsgForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    layoutStrips();
+    toolkit::guarded([this] { layoutStrips(); });
 }
 
 void TShowMsgForm::configure(TMsgForm &component)
@@ -243,7 +284,7 @@ void TShowMsgForm::configure(TMsgForm &component)
     m_msgLabel->move(kLabelLeft, m_msgLabel->y());
 
     const ButtonSet set = buttonSetFor(component.MsgBtn());
-    applyButtonSet(component.MsgBtn());
+    applyButtonSet(set);
     if (!component.DefaultSet())
         applyCustomButtons(component);
     arrangeButtons(set.count);
@@ -270,6 +311,12 @@ void TShowMsgForm::place()
 
 void TShowMsgForm::showEvent(QShowEvent *event)
 {
+    toolkit::guarded([this] { fitToFrameAtShow(); });
+    QDialog::showEvent(event);
+}
+
+void TShowMsgForm::fitToFrameAtShow()
+{
     // Now that the frame is known, it may leave too little room for a long message.
     const int frameHeight = frameGeometry().height() - geometry().height();
     const int height = heightShowingText(m_outerSize.height(), m_msgLabel->height(), frameHeight);
@@ -279,26 +326,20 @@ void TShowMsgForm::showEvent(QShowEvent *event)
         place();
     }
     setOuterSize(m_outerSize);
-    if (m_centreOnScreen) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.topLeft() + centredIn(area.size(), outerSize()));
-        }
-    }
-    QDialog::showEvent(event);
+    centreOnScreenIfAsked();
 }
 
-void TShowMsgForm::applyButtonSet(TMsgBtn setKind)
+void TShowMsgForm::applyButtonSet(const ButtonSet &set)
 {
-    const ButtonSet set = buttonSetFor(setKind);
+    // The rules decide roles, results and flags; the window adds captions and images.
+    ButtonStates states = buttonStates();
+    msgwindow::applyButtonSet(states, set);
     for (int i = 0; i < 3; ++i) {
         const ButtonSetEntry &entry = set.buttons[std::size_t(i)];
         MsgButton *button = m_buttons[i];
-        button->setHidden(!entry.shown);
-        if (entry.role)
-            button->setRole(*entry.role);
-        if (entry.directResult)
-            button->setResult(*entry.directResult);
+        button->setState(states[std::size_t(i)]);
+        if (entry.role && entry.image == ButtonImage::Stock)
+            button->showStockLook(*entry.role);
         if (entry.image == ButtonImage::NoBmp)
             button->setGlyph(m_noGlyph);
         if (entry.caption)
@@ -308,12 +349,15 @@ void TShowMsgForm::applyButtonSet(TMsgBtn setKind)
 
 void TShowMsgForm::applyCustomButtons(const TMsgForm &component)
 {
+    ButtonStates states = buttonStates();
+    msgwindow::applyCustomButtons(states);
     const QString captions[3] = {component.dMyCaption1(), component.dMyCaption2(),
                                  component.dMyCaption3()};
     const QImage *glyphs[3] = {component.dMyGlyph1(), component.dMyGlyph2(), component.dMyGlyph3()};
     const int widths[3] = {component.dMyWidth1(), component.dMyWidth2(), component.dMyWidth3()};
     for (int i = 0; i < 3; ++i) {
         MsgButton *button = m_buttons[i];
+        button->setState(states[std::size_t(i)]);
         button->setText(captions[i]);
         button->setGlyph(glyphs[i] ? *glyphs[i] : QImage());
         button->resize(std::max(0, widths[i]), button->height());
@@ -333,10 +377,9 @@ void TShowMsgForm::arrangeButtons(int count)
         m_buttons[i]->move(arrangement.lefts[i], m_buttons[i]->y());
 }
 
-void TShowMsgForm::onButtonClicked()
+void TShowMsgForm::onButtonClicked(MsgButton *button)
 {
-    auto *button = qobject_cast<MsgButton *>(sender());
-    if (button && button->result() != mrNone)
+    if (button->result() != mrNone)
         done(button->result());
 }
 
@@ -352,10 +395,17 @@ void TShowMsgForm::reject()
 
 bool TShowMsgForm::eventFilter(QObject *watched, QEvent *event)
 {
+    bool consumed = false;
+    toolkit::guarded([&] { consumed = handleWindowKey(event); });
+    return consumed || QDialog::eventFilter(watched, event);
+}
+
+bool TShowMsgForm::handleWindowKey(QEvent *event)
+{
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_F2) {
-            done(m_buttons[0]->result());
+            done(f2Result(buttonStates()));
             return true;
         }
         if (key == Qt::Key_Escape) {
@@ -367,5 +417,5 @@ bool TShowMsgForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return false;
 }

@@ -43,6 +43,7 @@ public:
     void reject() override;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -52,13 +53,19 @@ private:
     void layoutStrips();
     void setPictureStripWidth(int width);
     void place();
-    void applyButtonSet(TMsgBtn set);
+    void applyKnownFrame();
+    void centreOnScreenIfAsked();
+    void applyButtonSet(const msgwindow::ButtonSet &set);
     void applyCustomButtons(const TMsgForm &component);
     void arrangeButtons(int count);
-    void onButtonClicked();
+    void onButtonClicked(MsgButton *button);
+    void fitToFrameAtShow();
+    // F2 and Esc, whatever control has the focus; true when the key was used.
+    bool handleWindowKey(QEvent *event);
 
     TMsgForm *m_component = nullptr;
     QSize m_outerSize;
+    QSize m_appliedFrame;
     bool m_centreOnScreen = false;
     QString m_helpFile;
 

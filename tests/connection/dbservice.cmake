@@ -15,3 +15,7 @@ add_gtest(dbservice_integration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_integration_test.cpp
   LIBS connection standin_fixture Qt6::Test testmain_core
   RESOURCE_LOCK udp1434) # one of its tests answers as the SQL Server Browser
+
+add_gtest(dbtable_longvalue_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbtable_longvalue_test.cpp
+  LIBS connection standin_fixture testmain_core)

@@ -4,6 +4,7 @@
 #include "components/msgform/msgpictures.h"
 #include "components/msgform/msgwindowgeometry.h"
 #include "components/msgform/msgwindowtexts.h"
+#include "expectedcaptions.h"
 #include "samplemessages.h"
 #include "showhelpers.h"
 #include "toolkit/uifont.h"
@@ -231,12 +232,14 @@ TEST_P(ButtonCaptions, AreTheSetsOwnWithStockImages)
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, ButtonCaptions,
-    ::testing::Values(CaptionCase{TMsgBtn::Ok, {kOkCaption, {}, {}}},
-                      CaptionCase{TMsgBtn::Ok_Cancel, {kOkCaption, kCancelCaption, {}}},
-                      CaptionCase{TMsgBtn::Yes_No, {kYesCaption, kNoCaption, {}}},
-                      CaptionCase{TMsgBtn::Yes_No_Close, {kYesCaption, kNoCaption, kCloseCaption}},
-                      CaptionCase{TMsgBtn::Ok_Cancel_Close,
-                                  {kOkCaption, kCancelCaption, kCloseCaption}}));
+    ::testing::Values(
+        CaptionCase{TMsgBtn::Ok, {expected::okCaption, {}, {}}},
+        CaptionCase{TMsgBtn::Ok_Cancel, {expected::okCaption, expected::cancelCaption, {}}},
+        CaptionCase{TMsgBtn::Yes_No, {expected::yesCaption, expected::noCaption, {}}},
+        CaptionCase{TMsgBtn::Yes_No_Close,
+                    {expected::yesCaption, expected::noCaption, expected::closeCaption}},
+        CaptionCase{TMsgBtn::Ok_Cancel_Close,
+                    {expected::okCaption, expected::cancelCaption, expected::closeCaption}}));
 
 TEST(CustomButtons, TakeCaptionsImagesAndWidthsWithNoLowerBound)
 {

@@ -1,5 +1,6 @@
 #include "components/msgform/msgwindowclosing.h"
 #include "components/msgform/msgwindowtexts.h"
+#include "expectedcaptions.h"
 #include "outcometable.h"
 
 #include <gtest/gtest.h>
@@ -59,32 +60,33 @@ TEST_P(ButtonSets, GiveCaptionsRolesAndCount)
 
 const StockRole N = StockRole::None;
 
-INSTANTIATE_TEST_SUITE_P(Table, ButtonSets,
-                         ::testing::Values(SetCase{TMsgBtn::Ok,
-                                                   1,
-                                                   {true, false, false},
-                                                   {StockRole::Ok, StockRole::Cancel, N},
-                                                   {&kOkCaption, &kCancelCaption, nullptr}},
-                                           SetCase{TMsgBtn::Ok_Cancel,
-                                                   2,
-                                                   {true, true, false},
-                                                   {StockRole::Ok, StockRole::Cancel, N},
-                                                   {&kOkCaption, &kCancelCaption, nullptr}},
-                                           SetCase{TMsgBtn::Yes_No,
-                                                   2,
-                                                   {true, true, false},
-                                                   {StockRole::Yes, StockRole::No, N},
-                                                   {&kYesCaption, &kNoCaption, nullptr}},
-                                           SetCase{TMsgBtn::Yes_No_Close,
-                                                   3,
-                                                   {true, true, true},
-                                                   {StockRole::Yes, N, N},
-                                                   {&kYesCaption, &kNoCaption, nullptr}},
-                                           SetCase{TMsgBtn::Ok_Cancel_Close,
-                                                   3,
-                                                   {true, true, true},
-                                                   {StockRole::Ok, StockRole::Cancel, N},
-                                                   {&kOkCaption, &kCancelCaption, nullptr}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ButtonSets,
+    ::testing::Values(SetCase{TMsgBtn::Ok,
+                              1,
+                              {true, false, false},
+                              {StockRole::Ok, StockRole::Cancel, N},
+                              {&expected::okCaption, &expected::cancelCaption, nullptr}},
+                      SetCase{TMsgBtn::Ok_Cancel,
+                              2,
+                              {true, true, false},
+                              {StockRole::Ok, StockRole::Cancel, N},
+                              {&expected::okCaption, &expected::cancelCaption, nullptr}},
+                      SetCase{TMsgBtn::Yes_No,
+                              2,
+                              {true, true, false},
+                              {StockRole::Yes, StockRole::No, N},
+                              {&expected::yesCaption, &expected::noCaption, nullptr}},
+                      SetCase{TMsgBtn::Yes_No_Close,
+                              3,
+                              {true, true, true},
+                              {StockRole::Yes, N, N},
+                              {&expected::yesCaption, &expected::noCaption, nullptr}},
+                      SetCase{TMsgBtn::Ok_Cancel_Close,
+                              3,
+                              {true, true, true},
+                              {StockRole::Ok, StockRole::Cancel, N},
+                              {&expected::okCaption, &expected::cancelCaption, nullptr}}));
 
 TEST(ButtonSets, CaptionsAreTheUsersWords)
 {

@@ -12,39 +12,60 @@
 
 namespace {
 
-TEST(Construction, GivesTheInitialValues)
+// Every declared property of a new component with its value, as one golden table, in the
+// order a layout description applies them.
+TEST(Construction, GivesTheInitialValuesOfEveryPropertyInDeclaredOrder)
 {
+    const QList<std::pair<const char *, QVariant>> golden = {
+        {"Alignment", int(TAlignment::taLeftJustify)},
+        {"MessageList1", QStringList()},
+        {"MessageList2", QStringList()},
+        {"MessageList3", QStringList()},
+        {"MessageList4", QStringList()},
+        {"ScreenCenter", true},
+        {"DefaultSet", true},
+        {"Screen640", true},
+        {"MainFormCenter", false},
+        {"Picture", QImage()},
+        {"TopMsg", 100},
+        {"LeftMsg", 200},
+        {"Height", 120},
+        {"Width", 320},
+        {"Title", QString()},
+        {"dMyCaption1", QString()},
+        {"dMyCaption2", QString()},
+        {"dMyCaption3", QString()},
+        {"dMyWidth1", 0},
+        {"dMyWidth2", 0},
+        {"dMyWidth3", 0},
+        {"AutoSize", false},
+        {"MessageIndex", int(TMsgIndex::Msg1)},
+        {"MsgBtn", int(TMsgBtn::Ok)},
+        {"ModalResult", 0},
+        {"Font", QFont()}, // compared below with the window font
+        {"MsgPicType", int(TMsgPicType::None)},
+    };
     const TMsgForm form;
-    EXPECT_EQ(form.Alignment(), TAlignment::taLeftJustify);
-    EXPECT_TRUE(form.MessageList1().isEmpty());
-    EXPECT_TRUE(form.MessageList2().isEmpty());
-    EXPECT_TRUE(form.MessageList3().isEmpty());
-    EXPECT_TRUE(form.MessageList4().isEmpty());
-    EXPECT_TRUE(form.ScreenCenter());
-    EXPECT_TRUE(form.DefaultSet());
-    EXPECT_TRUE(form.Screen640());
-    EXPECT_FALSE(form.MainFormCenter());
-    EXPECT_TRUE(form.Picture().isNull());
-    EXPECT_EQ(form.TopMsg(), 100);
-    EXPECT_EQ(form.LeftMsg(), 200);
-    EXPECT_EQ(form.Height(), 120);
-    EXPECT_EQ(form.Width(), 320);
-    EXPECT_EQ(form.Title(), QString());
-    EXPECT_EQ(form.dMyCaption1(), QString());
-    EXPECT_EQ(form.dMyCaption2(), QString());
-    EXPECT_EQ(form.dMyCaption3(), QString());
+    const QMetaObject &meta = TMsgForm::staticMetaObject;
+    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), golden.size());
+    for (int i = 0; i < golden.size(); ++i) {
+        const auto &[name, value] = golden[i];
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(meta.property(meta.propertyOffset() + i).name(), name);
+        QVariant actual = form.property(name);
+        if (qstrcmp(name, "Font") == 0)
+            continue;
+        if (actual.metaType().flags() & QMetaType::IsEnumeration)
+            actual = actual.toInt();
+        EXPECT_EQ(actual, value);
+    }
+    // The font asks for Tahoma at 11 pixels, as the window's does.
+    EXPECT_EQ(form.Font().families().value(0), QStringLiteral("Tahoma"));
+    EXPECT_EQ(form.Font().pixelSize(), 11);
+    // The custom glyphs are no property, yet start empty too.
     EXPECT_EQ(form.dMyGlyph1(), nullptr);
     EXPECT_EQ(form.dMyGlyph2(), nullptr);
     EXPECT_EQ(form.dMyGlyph3(), nullptr);
-    EXPECT_EQ(form.dMyWidth1(), 0);
-    EXPECT_EQ(form.dMyWidth2(), 0);
-    EXPECT_EQ(form.dMyWidth3(), 0);
-    EXPECT_FALSE(form.AutoSize());
-    EXPECT_EQ(form.MessageIndex(), TMsgIndex::Msg1);
-    EXPECT_EQ(form.MsgBtn(), TMsgBtn::Ok);
-    EXPECT_EQ(form.ModalResult(), 0);
-    EXPECT_EQ(form.Font(), toolkit::uiFont());
-    EXPECT_EQ(form.MsgPicType(), TMsgPicType::None);
 }
 
 TEST(Construction, EnumerationsKeepTheirOrdinals)

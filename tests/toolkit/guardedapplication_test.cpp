@@ -1,5 +1,6 @@
 #include "tests/support/modalcloser.h"
 #include "toolkit/failure.h"
+#include "toolkit/guard.h"
 #include "toolkit/guardedapplication.h"
 
 #include <QMessageBox>
@@ -10,15 +11,82 @@
 
 using toolkit::GuardedApplication;
 
+namespace {
+
+// A window whose key handler fails, as an event override of ours may.
+class FailingKeyWindow : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override
+    {
+        toolkit::guarded([this] {
+            ++keys;
+            throw toolkit::Failure(QStringLiteral("key failed"));
+        });
+    }
+};
+
+// A member slot that fails.
+class FailingReceiver : public QObject {
+public:
+    int calls = 0;
+    void handle()
+    {
+        ++calls;
+        throw toolkit::Failure(QStringLiteral("slot failed"));
+    }
+};
+
+} // namespace
+
+TEST(Guard, FailuresInASlotAnEventOverrideAndATimerReachTheErrorBoxOnceEach)
+{
+    ModalCloser closer;
+    for (int i = 0; i < 5; ++i)
+        closer.then(ModalCloser::pressKey(Qt::Key_Return));
+
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("go"), &window);
+    FailingReceiver receiver;
+    QObject::connect(button, &QPushButton::clicked, &receiver,
+                     toolkit::guard(&receiver, &FailingReceiver::handle));
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton); // the program goes on handling clicks
+    EXPECT_EQ(receiver.calls, 2);
+
+    FailingKeyWindow keyWindow;
+    keyWindow.show();
+    QTest::keyClick(&keyWindow, Qt::Key_A);
+    QTest::keyClick(&keyWindow, Qt::Key_B);
+    EXPECT_EQ(keyWindow.keys, 2);
+
+    int ticks = 0;
+    QTimer::singleShot(0, &window, toolkit::guard([&ticks] {
+                           ++ticks;
+                           throw toolkit::Failure(QStringLiteral("timer failed"));
+                       }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closer.seenTexts().size() == 5; }, 5000));
+    EXPECT_EQ(ticks, 1);
+
+    EXPECT_EQ(closer.seenTexts(),
+              (QStringList{QStringLiteral("slot failed"), QStringLiteral("slot failed"),
+                           QStringLiteral("key failed"), QStringLiteral("key failed"),
+                           QStringLiteral("timer failed")}));
+    EXPECT_TRUE(closer.unexpected().isEmpty());
+}
+
 TEST(GuardedApplication, FailureInAClickHandlerReachesTheErrorBoxAndTheProgramGoesOn)
 {
     QWidget window;
     auto *button = new QPushButton(QStringLiteral("go"), &window);
     int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&clicks] {
-        ++clicks;
-        throw toolkit::Failure(QStringLiteral("Invalid object name 'X'."));
-    });
+    QObject::connect(button, &QPushButton::clicked, toolkit::guard([&clicks] {
+                         ++clicks;
+                         throw toolkit::Failure(QStringLiteral("Invalid object name 'X'."));
+                     }));
     window.show();
 
     ModalCloser closer;
