@@ -70,7 +70,7 @@ QString TForm1::currentDatabaseName() const
 void TForm1::BitBtnDoClick()
 {
     const QStringList lines = scriptLines();
-    if (scriptcommand::holdsOnlyBlanks(lines)) {
+    if (scriptcommand::holdsOnlyBlanks(Memo1->toPlainText())) {
         MsgForm2->ShowMessageIndex(2);
         return;
     }
@@ -89,7 +89,8 @@ void TForm1::BitBtnDoClick()
     try {
         ProgressBar1->setValue(ProgressBar1->value() + kProgressStep);
 
-        command = scriptcommand::buildScriptCommand(lines);
+        command = scriptcommand::buildScriptCommand(
+            lines.size(), [&lines](qsizetype i) { return QStringView(lines.at(i)); });
         batchLineCount = command.lines.size();
         const QString packetSize =
             packetSizeAttribute(scriptcommand::batchTextBytes(command.lines));

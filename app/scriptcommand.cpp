@@ -30,29 +30,13 @@ bool isSeparatorLine(QStringView line)
     return (g == u'g' || g == u'G') && (o == u'o' || o == u'O');
 }
 
-bool holdsOnlyBlanks(const QStringList &lines)
+bool holdsOnlyBlanks(QStringView text)
 {
-    for (const QString &line : lines) {
-        for (const QChar c : line) {
-            if (!isBlankCode(c))
-                return false;
-        }
+    for (const QChar c : text) {
+        if (!isBlankCode(c))
+            return false;
     }
     return true;
-}
-
-ScriptCommand buildScriptCommand(const QStringList &viewLines)
-{
-    ScriptCommand command;
-    command.lines.reserve(viewLines.size());
-    for (qsizetype i = 0; i < viewLines.size(); ++i) {
-        const QString &line = viewLines.at(i);
-        if (isSeparatorLine(line))
-            command.droppedLines.append(i + 1);
-        else
-            command.lines.append(line);
-    }
-    return command;
 }
 
 qint64 batchTextBytes(const QStringList &batchLines)

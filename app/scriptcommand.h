@@ -15,17 +15,32 @@ namespace scriptcommand {
 // both ends and the letters A to Z (only those) folded to lower case, it reads "go".
 bool isSeparatorLine(QStringView line);
 
-// Whether the lines hold nothing but characters of codes 0 to 32 (or nothing at all).
-bool holdsOnlyBlanks(const QStringList &lines);
+// Whether the text holds nothing but characters of codes 0 to 32 (or nothing at all).
+bool holdsOnlyBlanks(QStringView text);
 
-// The batch: the lines that are not separators, unchanged and shared with the caller's
-// (no text is copied), and where the dropped ones stood.
+// The batch: the lines that are not separators, each whole and unchanged, and where the
+// dropped ones stood.
 struct ScriptCommand {
     QStringList lines;
     // The file line (1-based, as the view shows it) of each dropped separator, ascending.
     QList<qsizetype> droppedLines;
 };
-ScriptCommand buildScriptCommand(const QStringList &viewLines);
+
+// Builds the batch from `lineCount` lines in view order; `lineAt(i)` gives line i (0-based)
+// as a QStringView or QString.
+template <typename LineAt> ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt)
+{
+    ScriptCommand command;
+    command.lines.reserve(lineCount);
+    for (qsizetype i = 0; i < lineCount; ++i) {
+        const QStringView line = lineAt(i);
+        if (isSeparatorLine(line))
+            command.droppedLines.append(i + 1);
+        else
+            command.lines.append(line.toString());
+    }
+    return command;
+}
 
 // The bytes of UTF-16 text the batch takes on the wire: the lines joined by CR LF.
 qint64 batchTextBytes(const QStringList &batchLines);

@@ -55,13 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlankScript, OnlyCodesUpToThirtyTwoCountAsBlank)
 {
-    EXPECT_TRUE(holdsOnlyBlanks({}));
-    EXPECT_TRUE(holdsOnlyBlanks({QString()}));
-    EXPECT_TRUE(holdsOnlyBlanks({QStringLiteral("  \t"), QString(), QString(nul) + "\x1f"}));
-    EXPECT_FALSE(holdsOnlyBlanks({QStringLiteral("  "), QStringLiteral(" x")}));
-    EXPECT_FALSE(holdsOnlyBlanks({QStringLiteral("\u00a0")}));
+    EXPECT_TRUE(holdsOnlyBlanks(QString()));
+    EXPECT_TRUE(holdsOnlyBlanks(QStringLiteral("  \t\r\n\r\n") + QString(nul) + "\x1f"));
+    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("  \n x")));
+    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("\u00a0")));
     // A separator alone is not blank: it gives a run whose batch is empty.
-    EXPECT_FALSE(holdsOnlyBlanks({QStringLiteral("go")}));
+    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("go")));
+}
+
+ScriptCommand buildFrom(const QStringList &view)
+{
+    return buildScriptCommand(view.size(),
+                              [&view](qsizetype i) { return QStringView(view.at(i)); });
 }
 
 TEST(BuildScriptCommand, DropsSeparatorsAndKeepsEveryOtherLineAsItIs)
@@ -72,18 +77,15 @@ TEST(BuildScriptCommand, DropsSeparatorsAndKeepsEveryOtherLineAsItIs)
                            QStringLiteral("   "),
                            QStringLiteral("go;"),
                            QStringLiteral("\tgO ")};
-    const ScriptCommand command = buildScriptCommand(view);
+    const ScriptCommand command = buildFrom(view);
     EXPECT_EQ(command.lines, (QStringList{QStringLiteral("  Select 1;  "), QString(),
                                           QStringLiteral("   "), QStringLiteral("go;")}));
     EXPECT_EQ(command.droppedLines, (QList<qsizetype>{2, 6}));
-    // The kept lines are the view's own, not copies.
-    EXPECT_EQ(command.lines.at(0).constData(), view.at(0).constData());
 }
 
 TEST(BuildScriptCommand, SeparatorsOnlyGiveAnEmptyBatch)
 {
-    const ScriptCommand command =
-        buildScriptCommand({QStringLiteral("go"), QStringLiteral(" GO ")});
+    const ScriptCommand command = buildFrom({QStringLiteral("go"), QStringLiteral(" GO ")});
     EXPECT_TRUE(command.lines.isEmpty());
     EXPECT_EQ(command.droppedLines, (QList<qsizetype>{1, 2}));
 }
