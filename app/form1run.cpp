@@ -91,10 +91,10 @@ void TForm1::BitBtnDoClick()
 
         command = scriptcommand::buildScriptCommand(
             lines.size(), [&lines](qsizetype i) { return QStringView(lines.at(i)); });
-        batchLineCount = command.lines.size();
-        const QString packetSize =
-            packetSizeAttribute(scriptcommand::batchTextBytes(command.lines));
-        query->sql() = std::move(command.lines);
+        batchLineCount = command.lineCount;
+        const QString packetSize = packetSizeAttribute(qint64(command.text.size()) * 2);
+        // The batch goes as one entry holding its own line breaks: no second copy.
+        query->sql() = QStringList{std::move(command.text)};
 
         const ConnectionParams &p = m_connectionParams;
         const QString connectionString =

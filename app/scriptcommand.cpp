@@ -39,16 +39,6 @@ bool holdsOnlyBlanks(QStringView text)
     return true;
 }
 
-qint64 batchTextBytes(const QStringList &batchLines)
-{
-    if (batchLines.isEmpty())
-        return 0;
-    qint64 characters = 2 * (qint64(batchLines.size()) - 1); // the CR LF between lines
-    for (const QString &line : batchLines)
-        characters += line.size();
-    return characters * 2;
-}
-
 std::optional<qsizetype> fileLineOfBatchLine(int reportedLine, qsizetype batchLineCount,
                                              const QList<qsizetype> &droppedLines)
 {

@@ -78,24 +78,17 @@ TEST(BuildScriptCommand, DropsSeparatorsAndKeepsEveryOtherLineAsItIs)
                            QStringLiteral("go;"),
                            QStringLiteral("\tgO ")};
     const ScriptCommand command = buildFrom(view);
-    EXPECT_EQ(command.lines, (QStringList{QStringLiteral("  Select 1;  "), QString(),
-                                          QStringLiteral("   "), QStringLiteral("go;")}));
+    EXPECT_EQ(command.text, QStringLiteral("  Select 1;  \r\n\r\n   \r\ngo;\r\n"));
+    EXPECT_EQ(command.lineCount, 4);
     EXPECT_EQ(command.droppedLines, (QList<qsizetype>{2, 6}));
 }
 
 TEST(BuildScriptCommand, SeparatorsOnlyGiveAnEmptyBatch)
 {
     const ScriptCommand command = buildFrom({QStringLiteral("go"), QStringLiteral(" GO ")});
-    EXPECT_TRUE(command.lines.isEmpty());
+    EXPECT_TRUE(command.text.isEmpty());
+    EXPECT_EQ(command.lineCount, 0);
     EXPECT_EQ(command.droppedLines, (QList<qsizetype>{1, 2}));
-}
-
-TEST(BatchTextBytes, CountsUtf16TextAndTheLineBreaksBetweenLines)
-{
-    EXPECT_EQ(batchTextBytes({}), 0);
-    EXPECT_EQ(batchTextBytes({QStringLiteral("abc")}), 6);
-    EXPECT_EQ(batchTextBytes({QStringLiteral("ab"), QString(), QStringLiteral("\u0627")}),
-              (2 + 0 + 1 + 2 * 2) * 2);
 }
 
 struct MappingCase {

@@ -154,7 +154,7 @@ TEST_F(ScriptRun, SucceedsInTheChosenCompanyOnlyAndSendsTheLinesAsTheyAre)
     // One batch, in the chosen company, the separator lines gone and the others untouched.
     EXPECT_EQ(batchesIn(QStringLiteral("Company2")),
               QStringList{QStringLiteral("INSERT INTO T VALUES (1, 'one');\r\n"
-                                         "  insert into T values (2, 'two');   \r\n")});
+                                         "  insert into T values (2, 'two');   \r\n\r\n")});
 
     // While the message was up the window was still busy; after it, idle again.
     EXPECT_FALSE(outcome.runEnabled);
