@@ -169,6 +169,22 @@ int main(int argc, char **argv)
         std::printf("script: %d statements, %.1f MB in cp1256\n", statements,
                     double(QFile(cp1256Path).size()) / 1e6);
 
+        // The command text alone, several times: the fastest shows the cost without the noise
+        // of a busy machine.
+        QList<double> buildOnly;
+        {
+            const Loaded loaded = loadScript(cp1256Path);
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                const scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
+                    loaded.lines.size(), [&loaded](qsizetype k) { return loaded.lines.at(k); });
+                buildOnly << seconds(clock);
+                if (command.lineCount + command.droppedLines.size() != loaded.lines.size())
+                    return 1;
+            }
+        }
+
         StandinProcess server;
         server.addLogin(kLogin, kPassword);
         for (int r = 0; r < rounds; ++r) {
@@ -221,7 +237,10 @@ int main(int argc, char **argv)
         const double tsqlMedian = median(tsql);
         std::printf("median of %d: program %.3f s, tsql %.3f s, ratio %.2f (target <= 1.10)\n",
                     rounds, programMedian, tsqlMedian, programMedian / tsqlMedian);
-        std::printf("command text alone: median %.3f s (target < 0.2 s)\n", median(build));
+        std::printf("command text alone: fastest of 5 %.3f s, median %.3f s, in the runs %.3f s "
+                    "(target < 0.2 s)\n",
+                    *std::min_element(buildOnly.begin(), buildOnly.end()), median(buildOnly),
+                    median(build));
     } catch (const toolkit::Failure &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
