@@ -65,4 +65,10 @@ inline QStringList helpLines()
                            "تماس حاصل فرماييد")};
 }
 
+// The title of the start-up hint.
+inline QString hintTitle()
+{
+    return QStringLiteral("توجه :");
+}
+
 } // namespace form1texts

@@ -8,6 +8,8 @@ int main(int argc, char **argv)
 
     // The main window is created first: closing it ends the application.
     std::unique_ptr<TForm1> form1 = createMainWindow();
+    // Then the hint popup, hidden until the main window first shows.
+    std::unique_ptr<TfrmHint> frmHint = createHintPopup(*form1);
 
     return app.run(*form1);
 }

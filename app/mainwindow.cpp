@@ -8,3 +8,10 @@ std::unique_ptr<TForm1> createMainWindow()
     toolkit::GuardedApplication::guarded([&form] { form->FormCreate(); });
     return form;
 }
+
+std::unique_ptr<TfrmHint> createHintPopup(TForm1 &mainWindow)
+{
+    auto popup = std::make_unique<TfrmHint>();
+    mainWindow.setHintPopup(popup.get());
+    return popup;
+}

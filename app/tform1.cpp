@@ -134,6 +134,8 @@ void TForm1::showEvent(QShowEvent *event)
         }
     }
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        toolkit::guarded([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

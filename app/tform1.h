@@ -7,6 +7,7 @@
 #include <optional>
 
 class TMsgForm;
+class TfrmHint;
 namespace db {
 class DbConnection;
 class DbQuery;
@@ -68,6 +69,10 @@ public:
     QString BuildConnectionString(QString ServerName, QString LoginName, QString Password,
                                   QString IntegratedFlag);
 
+    // The hint popup that the window asks, when it shows, to show the help text.
+    void setHintPopup(TfrmHint *popup) { m_hintPopup = popup; }
+    void FormShow();
+
     // The application's tag when the set-up file is missing.
     static constexpr int kMissingSetupFileTag = 5;
 
@@ -106,4 +111,5 @@ private:
     ConnectionParams m_connectionParams;
     bool m_placed = false;
     bool m_running = false;
+    TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -42,7 +43,8 @@ QString makeScript(int *statements)
     script.reserve(kScriptBytes + 1000);
     int count = 0;
     while (script.size() < kScriptBytes) {
-        QString line = QStringLiteral("INSERT INTO T VALUES (%1, '%2 ").arg(count).arg(persian);
+        QString line =
+            QStringLiteral("INSERT INTO dbo.T VALUES (%1, N'%2 ").arg(count).arg(persian);
         while (line.size() < 480)
             line += QLatin1Char(char('a' + (count + line.size()) % 26));
         script += line + QStringLiteral("');\r\n");
@@ -172,14 +174,17 @@ int main(int argc, char **argv)
         // The command text alone, several times: the fastest shows the cost without the noise
         // of a busy machine.
         QList<double> buildOnly;
+        QList<double> buildCpu; // processor time: what a busy machine does not inflate
         {
             const Loaded loaded = loadScript(cp1256Path);
             for (int i = 0; i < 5; ++i) {
                 QElapsedTimer clock;
                 clock.start();
+                const std::clock_t cpuStart = std::clock();
                 const scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
                     loaded.lines.size(), [&loaded](qsizetype k) { return loaded.lines.at(k); });
                 buildOnly << seconds(clock);
+                buildCpu << double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
                 if (command.lineCount + command.droppedLines.size() != loaded.lines.size())
                     return 1;
             }
@@ -237,9 +242,10 @@ int main(int argc, char **argv)
         const double tsqlMedian = median(tsql);
         std::printf("median of %d: program %.3f s, tsql %.3f s, ratio %.2f (target <= 1.10)\n",
                     rounds, programMedian, tsqlMedian, programMedian / tsqlMedian);
-        std::printf("command text alone: fastest of 5 %.3f s, median %.3f s, in the runs %.3f s "
-                    "(target < 0.2 s)\n",
-                    *std::min_element(buildOnly.begin(), buildOnly.end()), median(buildOnly),
+        std::printf("command text alone: fastest of 5 %.3f s (processor time %.3f s), median "
+                    "%.3f s, in the runs %.3f s (target < 0.2 s)\n",
+                    *std::min_element(buildOnly.begin(), buildOnly.end()),
+                    *std::min_element(buildCpu.begin(), buildCpu.end()), median(buildOnly),
                     median(build));
     } catch (const toolkit::Failure &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

@@ -3,6 +3,7 @@
 #include "resultset.h"
 #include "session.h"
 #include "textcodec.h"
+#include "tsqlrewrite.h"
 
 #include <chrono>
 #include <sqlite3.h>
@@ -10,6 +11,9 @@
 namespace standin {
 
 namespace {
+
+// Result rows are sent whenever this much is waiting.
+constexpr size_t kFlushBytes = 256 * 1024;
 
 enum CurrentCommand : uint16_t {
     CommandNone = 0,
@@ -38,17 +42,30 @@ bool isTranWord(const Lexeme &l)
     return isWord(l, "TRAN") || isWord(l, "TRANSACTION") || isWord(l, "WORK");
 }
 
-// Column names as SQL Server would show them for our server-variable stand-ins.
-std::string restoreVariableNames(std::string name)
+// Column names (SQLite names an expression's column by its text) as they were written,
+// where the stand-in rewrote them for SQLite.
+std::string restoreWrittenNames(std::string name)
 {
+    if (name.find("standin_") == std::string::npos)
+        return name;
     static const std::pair<std::string_view, std::string_view> names[] = {
         {"standin_version()", "@@VERSION"},
         {"standin_spid()", "@@SPID"},
         {"standin_trancount()", "@@TRANCOUNT"},
+        {"standin_isnull(", "ISNULL("},
     };
-    for (const auto &[call, variable] : names) {
+    for (const auto &[call, written] : names) {
         for (size_t at; (at = name.find(call)) != std::string::npos;)
-            name.replace(at, call.size(), variable);
+            name.replace(at, call.size(), written);
+    }
+    // standin_convert('type', -> CONVERT(type,
+    static constexpr std::string_view convert = "standin_convert('";
+    for (size_t at; (at = name.find(convert)) != std::string::npos;) {
+        const size_t quote = name.find('\'', at + convert.size());
+        if (quote == std::string::npos)
+            break;
+        name.replace(quote, 1, "");
+        name.replace(at, convert.size(), "CONVERT(");
     }
     return name;
 }
@@ -72,6 +89,9 @@ int32_t sqlServerErrorNumber(const std::string &m)
         {"cannot commit - no transaction", 3902},
         {"cannot rollback - no transaction", 3903},
         {"database is locked", 1222},
+        {"Conversion failed when converting", 245},
+        {"overflowed an", 248},
+        {"Arithmetic overflow error", 8115},
     };
     for (const auto &[fragment, number] : table) {
         if (m.find(fragment) != std::string::npos)
@@ -153,7 +173,7 @@ BatchRunner::BatchRunner(Session &session) : m_session(session) {}
 
 void BatchRunner::run(const std::string &batchText)
 {
-    const std::string text = rewriteServerVariables(batchText);
+    const std::string text = rewriteForSqlite(batchText);
     Flow flow = Flow::Next;
     if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
         sendMessage(true, 102, 16, 1, "The batch is empty: there is no statement to run.");
@@ -255,26 +275,8 @@ BatchRunner::Flow BatchRunner::runPreparedSqlite(sqlite3_stmt *statement,
                                                  std::string_view firstWord)
 {
     sqlite3 *db = m_session.database();
-    if (sqlite3_column_count(statement) > 0) {
-        ResultSet rows;
-        rows.setColumnNameFilter(restoreVariableNames);
-        const int rc = rows.collect(statement);
-        if (rc != SQLITE_DONE)
-            return sqliteFailure(rc, sqlite3_errmsg(db));
-        if (m_pendingDone) {
-            writeDone(m_tokens, m_pendingDone->status | DoneMore, m_pendingDone->command,
-                      m_pendingDone->rows);
-            m_pendingDone.reset();
-        }
-        rows.writeColumnMetadata(m_tokens);
-        for (size_t r = 0; r < rows.rowCount(); ++r) {
-            rows.writeRow(m_tokens, r);
-            if (m_tokens.size() > 256 * 1024)
-                flush();
-        }
-        finishStatement({DoneCount, CommandSelect, rows.rowCount()});
-        return Flow::Next;
-    }
+    if (sqlite3_column_count(statement) > 0)
+        return sendRows(statement);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
@@ -293,6 +295,44 @@ BatchRunner::Flow BatchRunner::runPreparedSqlite(sqlite3_stmt *statement,
         finishStatement({DoneCount, command, static_cast<uint64_t>(sqlite3_changes64(db))});
     else
         finishStatement({DoneFinal, CommandNone, 0});
+    return Flow::Next;
+}
+
+BatchRunner::Flow BatchRunner::sendRows(sqlite3_stmt *statement)
+{
+    sqlite3 *db = m_session.database();
+    ResultSet rows(statement, restoreWrittenNames);
+    int rc = rows.sample();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        return sqliteFailure(rc, sqlite3_errmsg(db));
+    if (m_pendingDone) {
+        writeDone(m_tokens, m_pendingDone->status | DoneMore, m_pendingDone->command,
+                  m_pendingDone->rows);
+        m_pendingDone.reset();
+    }
+    rows.writeColumnMetadata(m_tokens);
+    std::string error;
+    for (const ResultSet::Row &row : rows.heldRows()) {
+        rows.writeRow(m_tokens, row, &error);
+        if (m_tokens.size() > kFlushBytes)
+            flush();
+    }
+    uint64_t count = rows.heldRows().size();
+    // The rest goes out as SQLite produces it: memory stays bounded whatever the result.
+    ResultSet::Row row;
+    while (rc == SQLITE_ROW && (rc = rows.nextRow(row)) == SQLITE_ROW) {
+        if (!rows.writeRow(m_tokens, row, &error)) {
+            sendMessage(true, 50000, 16, 1, error);
+            finishStatement({DoneError, CommandNone, 0});
+            return Flow::EndBatch;
+        }
+        ++count;
+        if (m_tokens.size() > kFlushBytes)
+            flush();
+    }
+    if (rc != SQLITE_DONE)
+        return sqliteFailure(rc, sqlite3_errmsg(db));
+    finishStatement({DoneCount, CommandSelect, count});
     return Flow::Next;
 }
 
@@ -460,6 +500,7 @@ BatchRunner::Flow BatchRunner::runWaitfor(const std::vector<Lexeme> &words)
         return Flow::EndBatch;
     }
     flush(); // what came before is on its way while we wait
+    m_session.channel().sendQueued();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     if (m_session.channel().waitForStopRequest(deadline))
         return stopped();

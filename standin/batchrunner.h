@@ -33,6 +33,7 @@ private:
     Flow runStatement(const std::string &text, size_t &pos);
     Flow runSqlite(const std::string &text, size_t &pos);
     Flow runPreparedSqlite(sqlite3_stmt *statement, std::string_view firstWord);
+    Flow sendRows(sqlite3_stmt *statement);
     Flow runUse(const std::vector<Lexeme> &words);
     Flow runPrint(std::string_view statement, const std::vector<Lexeme> &words);
     Flow runRaiserror(const std::vector<Lexeme> &words);

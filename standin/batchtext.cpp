@@ -14,13 +14,14 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+} // namespace
+
 bool isWordChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' ||
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// If a quoted part or comment starts at `pos`, returns the position just after it.
 size_t skipQuotedOrComment(std::string_view text, size_t pos)
 {
     const char c = text[pos];
@@ -54,8 +55,6 @@ size_t skipQuotedOrComment(std::string_view text, size_t pos)
     return n;
 }
 
-} // namespace
-
 size_t skipBlanksAndComments(std::string_view text, size_t pos)
 {
     while (pos < text.size()) {
@@ -87,45 +86,6 @@ size_t countLines(std::string_view text, size_t from, size_t to)
 {
     return static_cast<size_t>(std::count(text.begin() + static_cast<long>(from),
                                           text.begin() + static_cast<long>(to), '\n'));
-}
-
-std::string rewriteServerVariables(std::string_view text)
-{
-    static const std::pair<std::string_view, std::string_view> replacements[] = {
-        {"@@VERSION", "standin_version()"},
-        {"@@SPID", "standin_spid()"},
-        {"@@TRANCOUNT", "standin_trancount()"},
-    };
-    if (text.find("@@") == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 32);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t after = skipQuotedOrComment(text, pos);
-        if (after != pos) {
-            out.append(text.substr(pos, after - pos));
-            pos = after;
-            continue;
-        }
-        bool replaced = false;
-        if (text[pos] == '@' && (pos == 0 || !isWordChar(text[pos - 1]))) {
-            for (const auto &[name, call] : replacements) {
-                const size_t end = pos + name.size();
-                if (end <= text.size() &&
-                    equalsIgnoringAsciiCase(text.substr(pos, name.size()), name) &&
-                    (end == text.size() || !isWordChar(text[end]))) {
-                    out.append(call);
-                    pos = end;
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            out.push_back(text[pos++]);
-    }
-    return out;
 }
 
 std::vector<Lexeme> lex(std::string_view s)

@@ -18,9 +18,11 @@ size_t findStatementEnd(std::string_view text, size_t pos);
 // Number of line breaks in [from, to).
 size_t countLines(std::string_view text, size_t from, size_t to);
 
-// Replaces @@VERSION, @@SPID and @@TRANCOUNT outside strings and comments with calls of
-// functions the stand-in registers in SQLite. Line breaks stay where they were.
-std::string rewriteServerVariables(std::string_view text);
+// If a quoted part ('..', "..", `..`, [..]) or a comment starts at `pos`, the position
+// just after it; otherwise `pos`.
+size_t skipQuotedOrComment(std::string_view text, size_t pos);
+// Letters, digits, _ @ # $ and every byte of a multi-byte UTF-8 character.
+bool isWordChar(char c);
 
 // A statement split into the words, numbers, strings and punctuation T-SQL commands
 // need (blanks and comments dropped). Strings are unquoted; N'..' counts as a string.

@@ -1,14 +1,64 @@
 #include "commandline.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace standin {
+
+namespace {
+
+const std::pair<HostileMode, const char *> kHostileNames[] = {
+    {HostileMode::None, "none"},
+    {HostileMode::SilentAfterLogin, "silent-after-login"},
+    {HostileMode::SilentAfterBatch, "silent-after-batch"},
+    {HostileMode::Trickle, "trickle"},
+    {HostileMode::TrickleAfterLogin, "trickle-after-login"},
+};
+
+// A whole decimal number from `min` to `max`, or an error that names the option.
+long long numberArgument(const std::string &option, const std::string &text, long long min,
+                         long long max)
+{
+    size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || value < min || value > max)
+        throw std::invalid_argument(option + " wants a number from " + std::to_string(min) +
+                                    " to " + std::to_string(max) + ", got '" + text + "'");
+    return value;
+}
+
+} // namespace
+
+std::optional<HostileMode> hostileModeFromName(const std::string &name)
+{
+    for (const auto &[mode, text] : kHostileNames) {
+        if (name == text)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+std::string hostileModeName(HostileMode mode)
+{
+    for (const auto &[candidate, text] : kHostileNames) {
+        if (candidate == mode)
+            return text;
+    }
+    return "none";
+}
 
 std::string usageText()
 {
     return "usage: sqlstandin --data DIR [--host 127.0.0.1] [--port N]\n"
            "                  [--login NAME:PASSWORD[:DEFAULTDB]]... [--journal FILE]\n"
-           "                  [--browser --instance NAME]\n";
+           "                  [--browser --instance NAME] [--login-idle-timeout-ms N]\n"
+           "                  [--hostile MODE [--answered-batches N] [--trickle-interval-ms N]]\n"
+           "  MODE: silent-after-login, silent-after-batch, trickle, trickle-after-login\n";
 }
 
 LoginAccount parseLoginArgument(const std::string &argument)
@@ -51,18 +101,7 @@ ServerOptions parseCommandLine(int argc, const char *const *argv)
         } else if (arg == "--host") {
             options.host = value();
         } else if (arg == "--port") {
-            const std::string text = value();
-            size_t used = 0;
-            unsigned long port = 0;
-            try {
-                port = std::stoul(text, &used);
-            } catch (const std::exception &) {
-                used = 0;
-            }
-            if (used != text.size() || port > 65535)
-                throw std::invalid_argument("--port wants a number from 0 to 65535, got '" + text +
-                                            "'");
-            options.port = static_cast<uint16_t>(port);
+            options.port = static_cast<uint16_t>(numberArgument(arg, value(), 0, 65535));
         } else if (arg == "--login") {
             options.logins.push_back(parseLoginArgument(value()));
         } else if (arg == "--journal") {
@@ -71,6 +110,20 @@ ServerOptions parseCommandLine(int argc, const char *const *argv)
             options.browser = true;
         } else if (arg == "--instance") {
             options.instanceName = value();
+        } else if (arg == "--login-idle-timeout-ms") {
+            options.loginIdleTimeout =
+                std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));
+        } else if (arg == "--hostile") {
+            const std::string name = value();
+            const std::optional<HostileMode> mode = hostileModeFromName(name);
+            if (!mode)
+                throw std::invalid_argument("unknown --hostile mode '" + name + "'");
+            options.hostile = *mode;
+        } else if (arg == "--answered-batches") {
+            options.answeredBatches = static_cast<int>(numberArgument(arg, value(), 0, 1000000));
+        } else if (arg == "--trickle-interval-ms") {
+            options.trickleInterval =
+                std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));
         } else {
             throw std::invalid_argument("unknown argument '" + arg + "'");
         }

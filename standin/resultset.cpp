@@ -45,49 +45,80 @@ void writePlp(TokenBuffer &out, const void *data, size_t bytes)
 
 } // namespace
 
-int ResultSet::collect(sqlite3_stmt *statement)
+ResultSet::ResultSet(sqlite3_stmt *statement, std::function<std::string(std::string)> nameFilter)
+    : m_statement(statement)
 {
     const int columns = sqlite3_column_count(statement);
     for (int c = 0; c < columns; ++c) {
         const char *name = sqlite3_column_name(statement, c);
         std::string text = name ? name : "";
-        m_names.push_back(m_nameFilter ? m_nameFilter(std::move(text)) : text);
+        m_names.push_back(nameFilter ? nameFilter(std::move(text)) : text);
     }
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(statement, c)) {
-            case SQLITE_INTEGER:
-                row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement, c)));
-                break;
-            case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(statement, c));
-                break;
-            case SQLITE_TEXT: {
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
-                row.emplace_back(
-                    std::string(p, static_cast<size_t>(sqlite3_column_bytes(statement, c))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto *p = static_cast<const char *>(sqlite3_column_blob(statement, c));
-                const auto n = static_cast<size_t>(sqlite3_column_bytes(statement, c));
-                row.emplace_back(Blob{p ? std::string(p, n) : std::string()});
-                break;
-            }
-            default:
-                row.emplace_back(std::monostate{});
-            }
+}
+
+ResultSet::Row ResultSet::readRow() const
+{
+    const int columns = static_cast<int>(m_names.size());
+    Row row;
+    row.reserve(m_names.size());
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(m_statement, c)) {
+        case SQLITE_INTEGER:
+            row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(m_statement, c)));
+            break;
+        case SQLITE_FLOAT:
+            row.emplace_back(sqlite3_column_double(m_statement, c));
+            break;
+        case SQLITE_TEXT: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, c));
+            row.emplace_back(
+                std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_statement, c))));
+            break;
         }
-        m_rows.push_back(std::move(row));
+        case SQLITE_BLOB: {
+            const auto *p = static_cast<const char *>(sqlite3_column_blob(m_statement, c));
+            const auto n = static_cast<size_t>(sqlite3_column_bytes(m_statement, c));
+            row.emplace_back(Blob{p ? std::string(p, n) : std::string()});
+            break;
+        }
+        default:
+            row.emplace_back(std::monostate{});
+        }
     }
-    chooseTypes(statement);
+    return row;
+}
+
+int ResultSet::sample(size_t maxRows, size_t maxBytes)
+{
+    size_t bytes = 0;
+    int rc;
+    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+        if (m_rows.size() >= maxRows || bytes >= maxBytes) {
+            m_onUnreadRow = true;
+            break;
+        }
+        m_rows.push_back(readRow());
+        for (const Value &v : m_rows.back())
+            bytes += 8 + asText(v).size();
+    }
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+        chooseTypes(rc == SQLITE_DONE);
     return rc;
 }
 
-void ResultSet::chooseTypes(sqlite3_stmt *statement)
+int ResultSet::nextRow(Row &row)
+{
+    int rc = SQLITE_ROW;
+    if (m_onUnreadRow)
+        m_onUnreadRow = false;
+    else
+        rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        row = readRow();
+    return rc;
+}
+
+void ResultSet::chooseTypes(bool allRowsHeld)
 {
     const size_t columns = m_names.size();
     m_types.assign(columns, Type::NVarChar);
@@ -126,7 +157,7 @@ void ResultSet::chooseTypes(sqlite3_stmt *statement)
             m_types[c] = wide ? Type::Int8 : Type::Int4;
         } else {
             // Only NULLs: the declared type decides, as SQLite's type affinity would.
-            const char *declared = sqlite3_column_decltype(statement, static_cast<int>(c));
+            const char *declared = sqlite3_column_decltype(m_statement, static_cast<int>(c));
             const std::string d = asciiUpper(declared ? declared : "");
             if (d.find("INT") != std::string::npos)
                 m_types[c] = Type::Int4;
@@ -136,7 +167,43 @@ void ResultSet::chooseTypes(sqlite3_stmt *statement)
             else if (d.find("BLOB") != std::string::npos || d.find("BINARY") != std::string::npos)
                 m_types[c] = Type::VarBinary;
         }
+        if (!allRowsHeld) {
+            // Later rows are sent unseen: room for what they usually hold.
+            if (m_types[c] == Type::Int4)
+                m_types[c] = Type::Int8;
+            else if (m_types[c] == Type::NVarChar)
+                m_types[c] = Type::NVarCharMax;
+            else if (m_types[c] == Type::VarBinary)
+                m_types[c] = Type::VarBinaryMax;
+        }
     }
+}
+
+bool ResultSet::fits(Type type, const Value &v) const
+{
+    if (std::holds_alternative<std::monostate>(v))
+        return true;
+    switch (type) {
+    case Type::Int4:
+        return std::holds_alternative<int64_t>(v) &&
+               std::get<int64_t>(v) >= std::numeric_limits<int32_t>::min() &&
+               std::get<int64_t>(v) <= std::numeric_limits<int32_t>::max();
+    case Type::Int8:
+        return std::holds_alternative<int64_t>(v);
+    case Type::Float:
+        return std::holds_alternative<int64_t>(v) || std::holds_alternative<double>(v);
+    case Type::NVarChar:
+        // UTF-8 bytes bound UTF-16 units: most texts need no conversion to tell.
+        return !std::holds_alternative<Blob>(v) &&
+               (asText(v).size() <= 4000 || utf8ToUtf16(asText(v)).size() <= 4000);
+    case Type::NVarCharMax:
+        return !std::holds_alternative<Blob>(v);
+    case Type::VarBinary:
+        return asText(v).size() <= 8000;
+    case Type::VarBinaryMax:
+        return true;
+    }
+    return false;
 }
 
 void ResultSet::writeColumnMetadata(TokenBuffer &out) const
@@ -185,11 +252,19 @@ void ResultSet::writeColumnMetadata(TokenBuffer &out) const
     }
 }
 
-void ResultSet::writeRow(TokenBuffer &out, size_t row) const
+bool ResultSet::writeRow(TokenBuffer &out, const Row &row, std::string *error) const
 {
+    for (size_t c = 0; c < m_names.size(); ++c) {
+        if (!fits(m_types[c], row[c])) {
+            *error = "A value in column " + std::to_string(c + 1) + " (" + m_names[c] +
+                     ") does not fit the column's type, which was chosen from the first " +
+                     std::to_string(m_rows.size()) + " rows of the result.";
+            return false;
+        }
+    }
     out.u8(0xD1);
     for (size_t c = 0; c < m_names.size(); ++c) {
-        const Value &v = m_rows[row][c];
+        const Value &v = row[c];
         const bool isNull = std::holds_alternative<std::monostate>(v);
         switch (m_types[c]) {
         case Type::Int4:
@@ -259,6 +334,7 @@ void ResultSet::writeRow(TokenBuffer &out, size_t row) const
         }
         }
     }
+    return true;
 }
 
 } // namespace standin

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,17 @@ struct LoginAccount {
     std::string defaultDatabase = "master";
 };
 
+// Ways the server can misbehave on purpose, so that tests of a client's time-outs run
+// against a real socket: a server that stops answering (a dropped link without a reset)
+// or one that answers a byte at a time.
+enum class HostileMode {
+    None,
+    SilentAfterLogin, // answers the login, then reads and sends nothing more
+    SilentAfterBatch, // answers `answeredBatches` batches, then reads and sends nothing more
+    Trickle,          // sends every answer, the login's included, one byte at a time
+    TrickleAfterLogin // a normal login; every later answer one byte at a time
+};
+
 struct ServerOptions {
     std::filesystem::path dataDir;
     std::string host = "127.0.0.1";
@@ -22,9 +35,19 @@ struct ServerOptions {
     std::filesystem::path journalFile; // empty: no journal
     bool browser = false;
     std::string instanceName;
+    // A connection that has not logged in after waiting this long in all for the client's
+    // bytes is closed (the server's own trickled answers do not count).
+    std::chrono::milliseconds loginIdleTimeout{30000};
+    HostileMode hostile = HostileMode::None;
+    int answeredBatches = 1;
+    std::chrono::milliseconds trickleInterval{2000};
     // Receives one line per connection event; may be called from several threads.
     std::function<void(const std::string &)> log;
 };
+
+// The command-line name of a mode ("silent-after-login", ...) and back; nullopt: unknown.
+std::optional<HostileMode> hostileModeFromName(const std::string &name);
+std::string hostileModeName(HostileMode mode);
 
 // The name the server gives in its messages: SQLSTANDIN or SQLSTANDIN\INSTANCE.
 std::string serverDisplayName(const ServerOptions &options);

@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "loginpackets.h"
 #include "textcodec.h"
+#include "tsqlfunctions.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +14,9 @@ namespace standin {
 namespace {
 
 constexpr size_t kDefaultPacketSize = 4096;
+// PRELOGIN and LOGIN7 are a few hundred bytes; a stranger gets no more memory than this.
+constexpr size_t kPreLoginMessageCap = 64 * 1024;
+constexpr size_t kMessageCap = 256u * 1024 * 1024;
 
 void dbNameFunction(sqlite3_context *context, int, sqlite3_value **)
 {
@@ -52,6 +56,10 @@ Session::Session(int socketFd, int number, const ServerOptions &options, Journal
     : m_channel(socketFd, stopFd), m_number(number), m_options(options), m_journal(journal),
       m_serverName(serverDisplayName(options)), m_spid(static_cast<uint16_t>(50 + number % 30000))
 {
+    if (options.hostile == HostileMode::Trickle)
+        m_channel.setTrickleInterval(options.trickleInterval);
+    m_channel.setMaxMessageSize(kPreLoginMessageCap);
+    m_channel.setReadBudget(options.loginIdleTimeout);
 }
 
 Session::~Session()
@@ -65,11 +73,23 @@ std::string Session::run()
     try {
         if (!serveLogin())
             return "login refused";
+        m_channel.setMaxMessageSize(kMessageCap);
+        m_channel.setReadBudget(std::chrono::milliseconds(0));
+        const HostileMode hostile = m_options.hostile;
+        if (hostile == HostileMode::TrickleAfterLogin)
+            m_channel.setTrickleInterval(m_options.trickleInterval);
+        int batchesAnswered = 0;
+        auto silentNow = [&] {
+            return hostile == HostileMode::SilentAfterLogin ||
+                   (hostile == HostileMode::SilentAfterBatch &&
+                    batchesAnswered >= m_options.answeredBatches);
+        };
         TdsMessage message;
-        while (m_channel.readMessage(message)) {
+        while (!silentNow() && m_channel.readMessage(message)) {
             switch (message.type) {
             case PacketSqlBatch:
                 serveBatch(message);
+                ++batchesAnswered;
                 break;
             case PacketAttention:
                 // The batch had already ended when the client gave up on it.
@@ -90,6 +110,13 @@ std::string Session::run()
                 throw ProtocolError("unexpected packet type " + std::to_string(message.type) +
                                     " after login");
             }
+        }
+        if (silentNow()) {
+            if (m_options.log)
+                m_options.log("connection " + std::to_string(m_number) + " stops answering (" +
+                              hostileModeName(hostile) + ")");
+            m_channel.playDead();
+            return "client disconnected from a server that had stopped answering";
         }
         return "client disconnected";
     } catch (const ProtocolError &e) {
@@ -249,6 +276,7 @@ sqlite3 *Session::openDatabase(const std::string &name, std::string *canonicalNa
                             nullptr);
     sqlite3_create_function(db, "standin_trancount", 0, SQLITE_UTF8, this, tranCountFunction,
                             nullptr, nullptr);
+    registerTsqlFunctions(db);
     sqlite3_progress_handler(db, 1000, progressHandler, this);
     const std::string stem = file->stem().string();
     *canonicalName = stem;

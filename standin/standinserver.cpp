@@ -19,6 +19,12 @@
 
 namespace standin {
 
+namespace {
+
+constexpr int kAcceptBackoffMs = 100;
+
+} // namespace
+
 std::string serverDisplayName(const ServerOptions &options)
 {
     return options.instanceName.empty() ? "SQLSTANDIN" : "SQLSTANDIN\\" + options.instanceName;
@@ -103,6 +109,7 @@ void StandinServer::stop()
 
 void StandinServer::acceptLoop()
 {
+    bool outOfResources = false;
     for (;;) {
         pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
         const int n = ::poll(fds, 2, 1000);
@@ -117,8 +124,21 @@ void StandinServer::acceptLoop()
         socklen_t peerLength = sizeof peer;
         const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&peer), &peerLength,
                                  SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            continue; // the client left before we took it, or we are out of descriptors
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The waiting client stays queued and the listener readable: without a
+                // pause this loop would spin until a descriptor is free again.
+                if (!outOfResources)
+                    log(std::string("cannot accept: ") + std::strerror(errno) +
+                        "; trying again every " + std::to_string(kAcceptBackoffMs) + " ms");
+                outOfResources = true;
+                pollfd stop = {m_stopFd, POLLIN, 0};
+                if (::poll(&stop, 1, kAcceptBackoffMs) > 0)
+                    return;
+            }
+            continue; // otherwise the client left before we took it
+        }
+        outOfResources = false;
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         char ip[INET_ADDRSTRLEN] = "?";

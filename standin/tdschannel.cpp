@@ -46,6 +46,27 @@ short waitFor(int fd, int stopFd, short events, int timeoutMs)
     }
 }
 
+// Waits until the client hangs up (without reading what it sent) or the server stops;
+// returns early only for those, so `timeoutMs` is also a pause that a stop cuts short.
+// True when the client hung up.
+bool waitForHangUp(int fd, int stopFd, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int left = -1;
+        if (timeoutMs >= 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
+        }
+        const short revents = waitFor(fd, stopFd, POLLRDHUP, left);
+        if (revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+            return true;
+    }
+}
+
 } // namespace
 
 TdsChannel::TdsChannel(int socketFd, int stopFd) : m_fd(socketFd), m_stopFd(stopFd) {}
@@ -60,7 +81,7 @@ void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, boo
     while (got < count) {
         if (m_peerGone)
             throw ConnectionClosed("client closed the connection");
-        waitFor(m_fd, m_stopFd, POLLIN, -1);
+        waitForClientBytes();
         const ssize_t n = ::recv(m_fd, dest + got, count - got, MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<size_t>(n);
@@ -75,6 +96,20 @@ void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, boo
             throw ConnectionClosed(std::string("receive failed: ") + std::strerror(errno));
         }
     }
+}
+
+void TdsChannel::waitForClientBytes()
+{
+    if (m_readBudget.count() <= 0) {
+        waitFor(m_fd, m_stopFd, POLLIN, -1);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const short revents = waitFor(m_fd, m_stopFd, POLLIN, static_cast<int>(m_readBudget.count()));
+    m_readBudget -= std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (revents == 0 || m_readBudget.count() <= 0)
+        throw ConnectionClosed("the client did not log in in time");
 }
 
 bool TdsChannel::readMessage(TdsMessage &message)
@@ -216,6 +251,14 @@ void TdsChannel::endMessage(uint8_t type)
     m_out.clear();
 }
 
+void TdsChannel::sendQueued()
+{
+    if (m_out.empty())
+        return;
+    sendPacket(m_out.data(), m_out.size(), PacketReply, false);
+    m_out.clear();
+}
+
 void TdsChannel::sendPacket(const uint8_t *data, size_t count, uint8_t type, bool last)
 {
     std::vector<uint8_t> packet(kHeaderSize + count);
@@ -233,7 +276,33 @@ void TdsChannel::sendPacket(const uint8_t *data, size_t count, uint8_t type, boo
     sendAll(packet.data(), packet.size());
 }
 
+void TdsChannel::playDead()
+{
+    waitForHangUp(m_fd, m_stopFd, -1);
+    m_peerGone = true;
+}
+
+void TdsChannel::trickle(const uint8_t *data, size_t count)
+{
+    const int interval = static_cast<int>(m_trickleInterval.count());
+    for (size_t i = 0; i < count; ++i) {
+        if (waitForHangUp(m_fd, m_stopFd, interval)) {
+            m_peerGone = true;
+            throw ConnectionClosed("client closed the connection while answers trickled");
+        }
+        sendNow(data + i, 1);
+    }
+}
+
 void TdsChannel::sendAll(const uint8_t *data, size_t count)
+{
+    if (m_trickleInterval.count() > 0)
+        trickle(data, count);
+    else
+        sendNow(data, count);
+}
+
+void TdsChannel::sendNow(const uint8_t *data, size_t count)
 {
     size_t done = 0;
     while (done < count) {

@@ -60,17 +60,31 @@ public:
     // rest with the end-of-message flag.
     void write(const TokenBuffer &tokens);
     void endMessage(uint8_t type = PacketReply);
+    // Sends what is queued now, in a packet that does not end the message (as SQL Server
+    // does for RAISERROR WITH NOWAIT), so that a client sees it before a long wait.
+    void sendQueued();
 
     void setPacketSize(size_t size) { m_packetSize = size; }
     size_t packetSize() const { return m_packetSize; }
     void setSpid(uint16_t spid) { m_spid = spid; }
     void setMaxMessageSize(size_t size) { m_maxMessageSize = size; }
+    // Bounds the time spent waiting for the client's bytes, summed over all waits, until
+    // the next call; zero: no bound. Past it, reading throws ConnectionClosed.
+    void setReadBudget(std::chrono::milliseconds budget) { m_readBudget = budget; }
+    // Zero: send normally. Otherwise every byte goes out alone, `interval` after the last
+    // (a hostile mode for tests of clients' time-outs).
+    void setTrickleInterval(std::chrono::milliseconds interval) { m_trickleInterval = interval; }
+    // Reads and sends nothing more; returns when the client hangs up or the server stops.
+    void playDead();
 
 private:
     void readExact(uint8_t *dest, size_t count, bool atMessageStart, bool *cleanClose);
     void pullAvailable();
+    void waitForClientBytes();
     void sendPacket(const uint8_t *data, size_t count, uint8_t type, bool last);
     void sendAll(const uint8_t *data, size_t count);
+    void trickle(const uint8_t *data, size_t count);
+    void sendNow(const uint8_t *data, size_t count);
     bool bufferedAttention();
 
     int m_fd;
@@ -81,6 +95,8 @@ private:
     uint8_t m_packetId = 1;
     bool m_attention = false;
     bool m_peerGone = false;
+    std::chrono::milliseconds m_trickleInterval{0};
+    std::chrono::milliseconds m_readBudget{0};
     std::vector<uint8_t> m_pending; // bytes read ahead while looking for ATTENTION
     std::vector<uint8_t> m_out;
 };

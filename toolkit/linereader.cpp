@@ -7,16 +7,20 @@ constexpr qsizetype kChunk = 64 * 1024;
 }
 
 LineReader::LineReader(QIODevice &device, qsizetype maxLineBytes)
-    : m_device(device), m_maxLineBytes(maxLineBytes)
+    : m_device(device), m_maxLineBytes(maxLineBytes), m_buffer(kChunk, Qt::Uninitialized)
 {
 }
 
+// Called only once every buffered byte has been consumed, so each chunk is read into the
+// same buffer from its start: one allocation for the whole read, however long the data.
 bool LineReader::fill()
 {
+    Q_ASSERT(m_pos >= m_end);
     if (m_eof)
         return false;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    const qint64 got = m_device.read(chunk.data(), kChunk);
+    const qint64 got = m_device.read(m_buffer.data(), m_buffer.size());
+    m_pos = 0;
+    m_end = 0;
     if (got < 0) {
         m_failed = true;
         m_eof = true;
@@ -26,15 +30,13 @@ bool LineReader::fill()
         m_eof = true;
         return false;
     }
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
-    m_buffer.append(chunk.constData(), got);
+    m_end = qsizetype(got);
     return true;
 }
 
 bool LineReader::atEnd()
 {
-    if (m_pos < m_buffer.size())
+    if (m_pos < m_end)
         return false;
     return !fill();
 }
@@ -43,15 +45,15 @@ QByteArray LineReader::readLine()
 {
     QByteArray line;
     for (;;) {
-        if (m_pos >= m_buffer.size() && !fill())
+        if (m_pos >= m_end && !fill())
             return line; // end of data ends the line
         const char c = m_buffer.at(m_pos++);
         if (c == '\n')
             return line;
         if (c == '\r') {
-            if (m_pos >= m_buffer.size())
+            if (m_pos >= m_end)
                 fill();
-            if (m_pos < m_buffer.size() && m_buffer.at(m_pos) == '\n') {
+            if (m_pos < m_end && m_buffer.at(m_pos) == '\n') {
                 ++m_pos;
                 return line;
             }

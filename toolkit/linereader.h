@@ -28,8 +28,9 @@ private:
 
     QIODevice &m_device;
     qsizetype m_maxLineBytes;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
+    QByteArray m_buffer; // one chunk, reused for every read
+    qsizetype m_pos = 0; // next byte to consume
+    qsizetype m_end = 0; // bytes of the buffer that hold data
     bool m_failed = false;
     bool m_eof = false;
 };

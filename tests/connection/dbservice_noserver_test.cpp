@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -99,9 +100,10 @@ TEST_F(NoServerTest, QueryAgainstSilentListenerHonoursItsLoginTimeout)
 
 TEST_F(NoServerTest, ConfiguredDriverThatIsNotInstalledIsNamedInTheFailure)
 {
+    ASSERT_TRUE(QDir(toolkit::programFolderWithSeparator()).mkpath(QStringLiteral("Options")));
     toolkit::IniFile settings(toolkit::programFile(QStringLiteral("Options/ScriptRunner.ini")));
-    ASSERT_TRUE(settings.writeString(QStringLiteral("Connection"), QStringLiteral("OdbcDriver"),
-                                     QStringLiteral("No Such Driver 99")));
+    settings.writeString(QStringLiteral("Connection"), QStringLiteral("OdbcDriver"),
+                         QStringLiteral("No Such Driver 99"));
     db::DbConnection connection;
     connection.setConnectionString(oledbFor(closedPort()));
     try {

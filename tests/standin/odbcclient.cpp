@@ -112,7 +112,7 @@ bool OdbcClient::execute(const QString &sql)
             SQLSMALLINT columns = 0;
             SQLNumResultCols(m_stmt, &columns);
             if (columns > 0) {
-                readResultSet();
+                ok = readResultSet() && ok;
             } else {
                 SQLLEN count = -1;
                 SQLRowCount(m_stmt, &count);
@@ -126,7 +126,7 @@ bool OdbcClient::execute(const QString &sql)
     return ok;
 }
 
-void OdbcClient::readResultSet()
+bool OdbcClient::readResultSet()
 {
     ResultSet set;
     SQLSMALLINT columns = 0;
@@ -143,9 +143,10 @@ void OdbcClient::readResultSet()
         const SQLRETURN rc = SQLFetch(m_stmt);
         if (rc == SQL_NO_DATA)
             break;
-        if (failed(rc)) {
+        if (failed(rc)) { // an error after some rows: they stay, the batch failed
             collectMessages(SQL_HANDLE_STMT, m_stmt);
-            break;
+            m_results << set;
+            return false;
         }
         QStringList row;
         for (SQLUSMALLINT c = 1; c <= columns; ++c) {
@@ -177,6 +178,7 @@ void OdbcClient::readResultSet()
         set.rows << row;
     }
     m_results << set;
+    return true;
 }
 
 void OdbcClient::collectMessages(short handleType, void *handle)

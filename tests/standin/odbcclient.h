@@ -45,7 +45,7 @@ public:
 
 private:
     void collectMessages(short handleType, void *handle);
-    void readResultSet();
+    bool readResultSet(); // false when fetching failed part way
 
     void *m_env = nullptr;
     void *m_dbc = nullptr;

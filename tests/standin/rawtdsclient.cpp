@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -123,6 +124,24 @@ bool RawTdsClient::readMessage(std::vector<uint8_t> &payload, std::chrono::milli
         if (header[1] & 1)
             return true;
     }
+}
+
+std::vector<uint8_t> RawTdsClient::peekArrived(std::chrono::milliseconds timeout)
+{
+    pollfd fd = {m_fd, POLLIN, 0};
+    if (::poll(&fd, 1, int(timeout.count())) <= 0)
+        return {};
+    std::vector<uint8_t> bytes(65536);
+    const ssize_t n = ::recv(m_fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+    bytes.resize(n > 0 ? size_t(n) : 0);
+    return bytes;
+}
+
+bool RawTdsClient::isOpenAndQuiet()
+{
+    uint8_t byte = 0;
+    const ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 bool RawTdsClient::waitForClose(std::chrono::milliseconds timeout)

@@ -29,6 +29,10 @@ public:
     // Reads one whole reply message; false on time-out or when the server closed.
     bool readMessage(std::vector<uint8_t> &payload,
                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The bytes waiting to be read once some arrive (left unread), or none on time-out.
+    std::vector<uint8_t> peekArrived(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // True when the connection is open and nothing waits to be read.
+    bool isOpenAndQuiet();
     // True when the server closes the connection within `timeout`.
     bool waitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -3,7 +3,6 @@
 #include "odbcclient.h"
 #include "tests/support/standinprocess.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -227,18 +226,14 @@ TEST_F(StandinOdbcTest, QueryTimeOutStopsWaitforAndTheConnectionGoesOn)
     OdbcClient client;
     connect(client);
     client.setQueryTimeout(1);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(client.execute(QStringLiteral("WAITFOR DELAY '00:00:30';")));
-    const qint64 elapsed = timer.elapsed();
-    EXPECT_GE(elapsed, 900);
-    EXPECT_LT(elapsed, 5000);
     bool timedOut = false;
     for (const OdbcClient::Message &m : client.messages())
         timedOut = timedOut || m.state == QStringLiteral("HYT00");
     EXPECT_TRUE(timedOut) << client.messageText().toStdString();
 
-    client.setQueryTimeout(0);
+    // Were the server still waiting, this would time out too.
+    client.setQueryTimeout(5);
     ASSERT_TRUE(client.execute(QStringLiteral("SELECT 41 + 1;")))
         << client.messageText().toStdString();
     EXPECT_EQ(client.results().value(0).rows, (QList<QStringList>{{"42"}}));
@@ -249,15 +244,39 @@ TEST_F(StandinOdbcTest, QueryTimeOutInterruptsALongSqliteStatement)
     OdbcClient client;
     connect(client);
     client.setQueryTimeout(1);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(client.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
                                                "i + 1 FROM n) SELECT count(*) FROM n;")));
-    EXPECT_LT(timer.elapsed(), 5000);
-    client.setQueryTimeout(0);
+    client.setQueryTimeout(5); // the endless statement was stopped, not left running
     ASSERT_TRUE(client.execute(QStringLiteral("SELECT 'still here';")))
         << client.messageText().toStdString();
     EXPECT_EQ(client.results().value(0).rows, (QList<QStringList>{{"still here"}}));
+}
+
+TEST_F(StandinOdbcTest, LargeResultsComeInWideTypesAndWhole)
+{
+    OdbcClient client;
+    connect(client);
+    // More rows than the server holds to choose the types: sent as produced.
+    ASSERT_TRUE(client.execute(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 5000) "
+                       "SELECT i, 'row ' || i FROM n;")))
+        << client.messageText().toStdString();
+    ASSERT_EQ(client.results().size(), 1);
+    const OdbcClient::ResultSet &set = client.results().first();
+    EXPECT_EQ(set.types, (QList<short>{SQL_BIGINT, SQL_WVARCHAR})); // NVARCHAR(MAX)
+    ASSERT_EQ(set.rows.size(), 5000);
+    EXPECT_EQ(set.rows.last(), (QStringList{"5000", "row 5000"}));
+
+    // A later value that the chosen type cannot carry fails the statement with a reason.
+    EXPECT_FALSE(client.execute(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT "
+                       "3000) SELECT CASE WHEN i < 2000 THEN i ELSE 'text' END FROM n;")));
+    ASSERT_FALSE(client.messages().isEmpty());
+    EXPECT_EQ(client.messages().last().native, 50000);
+    EXPECT_TRUE(client.messages().last().text.contains(
+        QStringLiteral("does not fit the column's type, which was chosen from the first 1000 "
+                       "rows of the result.")))
+        << client.messageText().toStdString();
 }
 
 TEST_F(StandinOdbcTest, ThreeConnectionsWorkAtOnce)

@@ -6,6 +6,8 @@
 #include "standin/commandline.h"
 #include "standin/loginpackets.h"
 #include "standin/textcodec.h"
+#include "standin/tsqlfunctions.h"
+#include "standin/tsqlrewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +50,9 @@ TEST(BatchTextTest, SkipsBlanksAndBothCommentKinds)
 
 TEST(BatchTextTest, RewritesServerVariablesOnlyOutsideStringsAndComments)
 {
-    EXPECT_EQ(rewriteServerVariables("SELECT @@version, @@SPID;"),
+    EXPECT_EQ(rewriteForSqlite("SELECT @@version, @@SPID;"),
               "SELECT standin_version(), standin_spid();");
-    EXPECT_EQ(rewriteServerVariables("SELECT '@@SPID' -- @@SPID\n, [@@SPID], @@SPIDX, x@@SPID;"),
+    EXPECT_EQ(rewriteForSqlite("SELECT '@@SPID' -- @@SPID\n, [@@SPID], @@SPIDX, x@@SPID;"),
               "SELECT '@@SPID' -- @@SPID\n, [@@SPID], @@SPIDX, x@@SPID;");
 }
 
@@ -156,10 +158,28 @@ TEST(LoginPacketsTest, UnscramblesWhatAClientScrambled)
 
 TEST(CommandLineTest, ParsesEveryOption)
 {
-    const char *argv[] = {
-        "sqlstandin", "--data",    "/tmp/d",     "--host",  "127.0.0.2",          "--port",
-        "1433",       "--login",   "sa:pw",      "--login", "clerk:a:b:Company1", "--journal",
-        "/tmp/j",     "--browser", "--instance", "ZARVO"};
+    const char *argv[] = {"sqlstandin",
+                          "--data",
+                          "/tmp/d",
+                          "--host",
+                          "127.0.0.2",
+                          "--port",
+                          "1433",
+                          "--login",
+                          "sa:pw",
+                          "--login",
+                          "clerk:a:b:Company1",
+                          "--journal",
+                          "/tmp/j",
+                          "--browser",
+                          "--instance",
+                          "ZARVO",
+                          "--hostile",
+                          "silent-after-batch",
+                          "--answered-batches",
+                          "3",
+                          "--trickle-interval-ms",
+                          "250"};
     const ServerOptions options = parseCommandLine(int(std::size(argv)), argv);
     EXPECT_EQ(options.dataDir, "/tmp/d");
     EXPECT_EQ(options.host, "127.0.0.2");
@@ -173,6 +193,26 @@ TEST(CommandLineTest, ParsesEveryOption)
     EXPECT_EQ(options.journalFile, "/tmp/j");
     EXPECT_TRUE(options.browser);
     EXPECT_EQ(options.instanceName, "ZARVO");
+    EXPECT_EQ(options.hostile, HostileMode::SilentAfterBatch);
+    EXPECT_EQ(options.answeredBatches, 3);
+    EXPECT_EQ(options.trickleInterval, std::chrono::milliseconds(250));
+}
+
+TEST(CommandLineTest, NamesEveryHostileMode)
+{
+    const std::pair<const char *, HostileMode> modes[] = {
+        {"silent-after-login", HostileMode::SilentAfterLogin},
+        {"silent-after-batch", HostileMode::SilentAfterBatch},
+        {"trickle", HostileMode::Trickle},
+        {"trickle-after-login", HostileMode::TrickleAfterLogin},
+    };
+    for (const auto &[name, mode] : modes) {
+        const char *argv[] = {"sqlstandin", "--data", "d", "--hostile", name};
+        EXPECT_EQ(parseCommandLine(int(std::size(argv)), argv).hostile, mode) << name;
+        EXPECT_EQ(hostileModeName(mode), name);
+    }
+    const char *plain[] = {"sqlstandin", "--data", "d"};
+    EXPECT_EQ(parseCommandLine(int(std::size(plain)), plain).hostile, HostileMode::None);
 }
 
 TEST(CommandLineTest, RejectsWhatItCannotUse)
@@ -187,6 +227,10 @@ TEST(CommandLineTest, RejectsWhatItCannotUse)
         {"sqlstandin", "--data", "d", "--login", "a:b:"},
         {"sqlstandin", "--data", "d", "--browser"},
         {"sqlstandin", "--data", "d", "--verbose"},
+        {"sqlstandin", "--data", "d", "--hostile", "rude"},
+        {"sqlstandin", "--data", "d", "--hostile"},
+        {"sqlstandin", "--data", "d", "--trickle-interval-ms", "0"},
+        {"sqlstandin", "--data", "d", "--answered-batches", "-1"},
     };
     for (const auto &argv : cases)
         EXPECT_THROW(parseCommandLine(int(argv.size()), argv.data()), std::invalid_argument)

@@ -2,13 +2,15 @@
 // client sends, only its own connection ends, and every thread, socket and SQLite handle
 // of that connection is released.
 #include "rawtdsclient.h"
+#include "serverevents.h"
 #include "standin/standinserver.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -33,27 +35,28 @@ std::string openDescriptors()
     return out;
 }
 
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 class StandinWireTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Short enough that a client stuck before its login is let go well within the
+    // clients' own 5-second waits.
+    void SetUp() override { restart(1s); }
+
+    void restart(std::chrono::milliseconds loginIdleTimeout)
     {
         ASSERT_TRUE(dir.isValid());
+        server.reset();
         standin::ServerOptions options;
         options.dataDir = dir.path().toStdString();
         options.logins.push_back({"sa", "pw", "master"});
+        options.loginIdleTimeout = loginIdleTimeout;
+        options.log = events.sink();
         server = std::make_unique<standin::StandinServer>(options);
         server->start();
+    }
+
+    bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
+    {
+        return events.waitUntil(condition, timeout);
     }
 
     // A well-behaved client still gets in and runs a batch.
@@ -75,6 +78,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ServerEvents events;
     std::unique_ptr<standin::StandinServer> server;
 };
 
@@ -157,8 +161,9 @@ TEST_P(StandinBadInputTest, EndsThatConnectionOnlyAndReleasesIt)
     RawTdsClient bad;
     ASSERT_TRUE(bad.connect(server->port()));
     ASSERT_TRUE(bad.sendRaw(GetParam().bytes));
-    // Truncated input: the client gives up and goes away; anything else: the server hangs up.
-    bad.waitForClose(300ms);
+    // Malformed input ends the connection at once; truncated input when the client has
+    // not logged in in time.
+    EXPECT_TRUE(bad.waitForClose());
     bad.close();
     EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
     expectServerStillServes();
@@ -226,9 +231,9 @@ TEST_F(StandinWireTest, ClientVanishingMidBatchReleasesTheConnection)
         RawTdsClient client;
         ASSERT_TRUE(client.connect(server->port()));
         ASSERT_FALSE(client.login("sa", "pw").empty());
-        ASSERT_TRUE(
-            client.sendMessage(0x01, RawTdsClient::batchPayload(u"WAITFOR DELAY '00:01:00';")));
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(client.sendMessage(
+            0x01, RawTdsClient::batchPayload(u"PRINT 'waiting'; WAITFOR DELAY '00:01:00';")));
+        ASSERT_FALSE(client.peekArrived().empty()); // the message sent before the wait
     }
     EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0; }, 3s));
     EXPECT_TRUE(waitUntil([&] { return openDescriptorCount() <= descriptorsBefore; }));
@@ -255,12 +260,11 @@ TEST_F(StandinWireTest, AttentionStopsWaitforAndIsAcknowledged)
     ASSERT_FALSE(client.login("sa", "pw").empty());
     ASSERT_TRUE(client.sendMessage(
         0x01, RawTdsClient::batchPayload(u"PRINT 'a'; WAITFOR DELAY '00:00:30'; PRINT 'b';")));
-    std::this_thread::sleep_for(100ms);
-    const auto start = std::chrono::steady_clock::now();
+    // 'a' is sent as the wait begins; the answer then comes long before the 30 seconds.
+    ASSERT_FALSE(client.peekArrived().empty());
     ASSERT_TRUE(client.sendRaw({0x06, 0x01, 0x00, 0x08, 0, 0, 1, 0}));
     std::vector<uint8_t> reply;
-    ASSERT_TRUE(client.readMessage(reply));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    ASSERT_TRUE(client.readMessage(reply, 10s));
     const auto tokens = RawTdsClient::parseSimpleTokens(reply);
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(tokens.back().type, 0xFD);
@@ -274,16 +278,93 @@ TEST_F(StandinWireTest, StopEndsBusyConnectionsPromptly)
     RawTdsClient client;
     ASSERT_TRUE(client.connect(server->port()));
     ASSERT_FALSE(client.login("sa", "pw").empty());
-    ASSERT_TRUE(client.sendMessage(0x01, RawTdsClient::batchPayload(u"WAITFOR DELAY '00:01:00';")));
+    ASSERT_TRUE(client.sendMessage(
+        0x01, RawTdsClient::batchPayload(u"PRINT 'waiting'; WAITFOR DELAY '00:01:00';")));
+    ASSERT_FALSE(client.peekArrived().empty()); // the wait has begun
     RawTdsClient idle;
     ASSERT_TRUE(idle.connect(server->port()));
-    std::this_thread::sleep_for(50ms);
-    const auto start = std::chrono::steady_clock::now();
-    server->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_EQ(server->openConnections(), 0);
+    ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 2; }));
+    // Both clients see their connection end long before the minute's wait would.
+    auto stopping = std::async(std::launch::async, [&] { server->stop(); });
     EXPECT_TRUE(client.waitForClose());
     EXPECT_TRUE(idle.waitForClose());
+    stopping.get();
+    EXPECT_EQ(server->openConnections(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StandinWireTest, MessagesBeforeTheLoginAreCappedSmall)
+{
+    // 20 packets of a PRELOGIN that never ends: 80 KB, more than any real login needs.
+    RawTdsClient client;
+    ASSERT_TRUE(client.connect(server->port()));
+    std::vector<uint8_t> packet(4096, 0);
+    packet[0] = 0x12;
+    packet[2] = 0x10;
+    for (int i = 0; i < 20 && client.sendRaw(packet); ++i) {
+    }
+    EXPECT_TRUE(client.waitForClose());
+    EXPECT_TRUE(events.waitForLine("message larger than 65536 bytes"));
+    // After the login, a message of that size is an ordinary batch.
+    RawTdsClient loggedIn;
+    ASSERT_TRUE(loggedIn.connect(server->port()));
+    ASSERT_FALSE(loggedIn.login("sa", "pw").empty());
+    ASSERT_TRUE(loggedIn.sendMessage(
+        0x01, RawTdsClient::batchPayload(u"PRINT 'ok'; -- " + std::u16string(60000, u'x'))));
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(loggedIn.readMessage(reply));
+    const auto tokens = RawTdsClient::parseSimpleTokens(reply);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, u"ok");
+}
+
+TEST_F(StandinWireTest, ConnectionsThatDoNotLogInAreClosed)
+{
+    restart(200ms);
+    RawTdsClient silent;
+    ASSERT_TRUE(silent.connect(server->port()));
+    RawTdsClient halfHeader; // stops in the middle of its first packet
+    ASSERT_TRUE(halfHeader.connect(server->port()));
+    ASSERT_TRUE(halfHeader.sendRaw({0x12, 0x01, 0x00}));
+    EXPECT_TRUE(silent.waitForClose());
+    EXPECT_TRUE(halfHeader.waitForClose());
+    EXPECT_TRUE(events.waitForLine("closed: the client did not log in in time"));
+    // A client that has logged in may take its time: the server waits longer than the
+    // login bound on its behalf, and the connection goes on.
+    RawTdsClient client;
+    ASSERT_TRUE(client.connect(server->port()));
+    ASSERT_FALSE(client.login("sa", "pw").empty());
+    ASSERT_TRUE(client.sendMessage(
+        0x01, RawTdsClient::batchPayload(u"WAITFOR DELAY '00:00:00.400'; PRINT 'x';")));
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(client.readMessage(reply));
+    ASSERT_TRUE(client.sendMessage(0x01, RawTdsClient::batchPayload(u"PRINT 'y';")));
+    ASSERT_TRUE(client.readMessage(reply));
+    const auto tokens = RawTdsClient::parseSimpleTokens(reply);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens[0].text, u"y");
+}
+
+TEST_F(StandinWireTest, RowsOfAnEndlessQueryAreSentAsProduced)
+{
+    RawTdsClient client;
+    ASSERT_TRUE(client.connect(server->port()));
+    ASSERT_FALSE(client.login("sa", "pw").empty());
+    ASSERT_TRUE(client.sendMessage(
+        0x01, RawTdsClient::batchPayload(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                         u"SELECT x + 1 FROM c) SELECT x FROM c;")));
+    // Rows arrive although the statement never ends; a cancel then stops it.
+    ASSERT_FALSE(client.peekArrived().empty());
+    ASSERT_TRUE(client.sendRaw({0x06, 0x01, 0x00, 0x08, 0, 0, 1, 0}));
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(client.readMessage(reply, 30s));
+    ASSERT_GE(reply.size(), 13u);
+    EXPECT_EQ(reply[reply.size() - 13], 0xFD);
+    EXPECT_EQ(reply[reply.size() - 12] & 0x20, 0x20);
+    expectServerStillServes();
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 #include "toolkit/failure.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -114,6 +118,13 @@ bool StandinProcess::start(QString *error)
         arguments << QStringLiteral("--journal") << journalPath();
     arguments += m_extraArguments;
     m_process.setStandardErrorFile(m_dir.filePath(logFileName()), QIODevice::Append);
+    if (m_descriptorLimit > 0) {
+        const rlim_t limit = static_cast<rlim_t>(m_descriptorLimit);
+        m_process.setChildProcessModifier([limit] {
+            const rlimit descriptors = {limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &descriptors);
+        });
+    }
     m_process.start(binaryPath(), arguments);
     if (!m_process.waitForStarted(10000))
         return fail(QStringLiteral("cannot run %1: %2").arg(binaryPath(), m_process.errorString()));
@@ -194,4 +205,34 @@ int StandinProcess::connectionCount() const
     for (auto it = opened.globalMatch(log()); it.hasNext(); it.next())
         ++count;
     return count;
+}
+
+void StandinProcess::setHostile(Hostile mode, int answeredBatches, int trickleIntervalMs)
+{
+    static const char *const names[] = {"silent-after-login", "silent-after-batch", "trickle",
+                                        "trickle-after-login"};
+    m_extraArguments << QStringLiteral("--hostile")
+                     << QString::fromLatin1(names[static_cast<int>(mode)])
+                     << QStringLiteral("--answered-batches") << QString::number(answeredBatches)
+                     << QStringLiteral("--trickle-interval-ms")
+                     << QString::number(trickleIntervalMs);
+}
+
+bool StandinProcess::waitForLog(const QString &text, int timeoutMs) const
+{
+    // The log is a file the server appends to: each change is an event to look again at.
+    QFileSystemWatcher watcher({m_dir.filePath(logFileName())});
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, [&] {
+        if (log().contains(text))
+            loop.quit();
+    });
+    if (log().contains(text)) // written before the watch began
+        return true;
+    deadline.start(timeoutMs);
+    loop.exec();
+    return log().contains(text);
 }

@@ -52,6 +52,17 @@ public:
     QList<QJsonObject> journal() const; // the journal lines parsed
     int connectionCount() const;        // connections the server has accepted so far
     QString log() const;                // the server's standard error so far
+    // Makes the server misbehave for tests of a client's time-outs (see standin/README.md):
+    // stop answering after the login or after `answeredBatches` batches (the socket stays
+    // open), or send answers one byte every `trickleIntervalMs`. Call before start().
+    enum class Hostile { SilentAfterLogin, SilentAfterBatch, Trickle, TrickleAfterLogin };
+    void setHostile(Hostile mode, int answeredBatches = 1, int trickleIntervalMs = 2000);
+    // Waits (at most `timeoutMs`) until the server's log holds `text`, e.g.
+    // "stops answering"; true when it does.
+    bool waitForLog(const QString &text, int timeoutMs = 10000) const;
+    // Starts the server with at most `count` open descriptors (RLIMIT_NOFILE), for tests
+    // of a server that runs out of them. Call before start().
+    void setDescriptorLimit(int count) { m_descriptorLimit = count; }
     // Extra command-line arguments, e.g. {"--browser", "--instance", "NAME"}.
     void addArguments(const QStringList &arguments) { m_extraArguments += arguments; }
 
@@ -63,5 +74,6 @@ private:
     QStringList m_logins;
     QStringList m_extraArguments;
     bool m_journal = false;
+    int m_descriptorLimit = 0;
     quint16 m_port = 0;
 };

@@ -1,0 +1,261 @@
+#include "tsqlrewrite.h"
+
+#include "batchtext.h"
+#include "textcodec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+namespace standin {
+
+namespace {
+
+// The batch cut into pieces that together are exactly the text.
+struct Piece {
+    enum Kind { Gap, String, QuotedName, Word, Punct } kind;
+    std::string_view text;
+};
+
+std::vector<Piece> cut(std::string_view text)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(text.size() / 3);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t gapEnd = skipBlanksAndComments(text, pos);
+        if (gapEnd != pos) {
+            pieces.push_back({Piece::Gap, text.substr(pos, gapEnd - pos)});
+            pos = gapEnd;
+            continue;
+        }
+        const char c = text[pos];
+        size_t end = skipQuotedOrComment(text, pos);
+        Piece::Kind kind = Piece::Punct;
+        if (end != pos) {
+            kind = c == '\'' ? Piece::String : Piece::QuotedName;
+        } else if (isWordChar(c)) {
+            kind = Piece::Word;
+            end = pos;
+            while (end < text.size() && isWordChar(text[end]))
+                ++end;
+        } else {
+            end = pos + 1;
+        }
+        pieces.push_back({kind, text.substr(pos, end - pos)});
+        pos = end;
+    }
+    return pieces;
+}
+
+bool isPunct(const std::vector<Piece> &pieces, size_t i, char c)
+{
+    return i < pieces.size() && pieces[i].kind == Piece::Punct && pieces[i].text[0] == c;
+}
+
+bool isWord(const std::vector<Piece> &pieces, size_t i, std::string_view word)
+{
+    return i < pieces.size() && pieces[i].kind == Piece::Word &&
+           equalsIgnoringAsciiCase(pieces[i].text, word);
+}
+
+// dbo as a word, [dbo] or "dbo".
+bool isDbo(const Piece &piece)
+{
+    if (piece.kind == Piece::Word)
+        return equalsIgnoringAsciiCase(piece.text, "dbo");
+    if (piece.kind == Piece::QuotedName && piece.text.size() == 5 && piece.text[0] != '`')
+        return equalsIgnoringAsciiCase(piece.text.substr(1, 3), "dbo");
+    return false;
+}
+
+size_t skipGaps(const std::vector<Piece> &pieces, size_t i)
+{
+    while (i < pieces.size() && pieces[i].kind == Piece::Gap)
+        ++i;
+    return i;
+}
+
+// A data type at `i`: name [ ( length | max [, scale] ) ]. Returns the piece after it
+// and the type as one word, e.g. "nvarchar(10)".
+std::optional<std::pair<size_t, std::string>> parseType(const std::vector<Piece> &pieces, size_t i)
+{
+    i = skipGaps(pieces, i);
+    if (i >= pieces.size() || pieces[i].kind != Piece::Word)
+        return std::nullopt;
+    std::string type(pieces[i].text);
+    size_t next = skipGaps(pieces, i + 1);
+    if (!isPunct(pieces, next, '('))
+        return std::pair{i + 1, type};
+    type += '(';
+    for (size_t j = next + 1;; ++j) {
+        j = skipGaps(pieces, j);
+        if (j >= pieces.size())
+            return std::nullopt;
+        if (isPunct(pieces, j, ')'))
+            return std::pair{j + 1, type + ')'};
+        if (pieces[j].kind != Piece::Word && !isPunct(pieces, j, ','))
+            return std::nullopt;
+        type += pieces[j].text;
+    }
+}
+
+// Integer and character types, whose CAST follows SQL Server's rules only through
+// standin_convert.
+bool castNeedsHelp(const std::string &type)
+{
+    const std::string name = asciiUpper(type.substr(0, type.find('(')));
+    static const char *const names[] = {"INT",      "BIGINT",  "SMALLINT", "TINYINT",
+                                        "NVARCHAR", "VARCHAR", "NCHAR",    "CHAR"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char *candidate) { return name == candidate; });
+}
+
+// The line breaks of pieces that are dropped, so that later lines keep their numbers.
+void keepLineBreaks(const std::vector<Piece> &pieces, size_t from, size_t to, std::string &out)
+{
+    for (size_t i = from; i < to; ++i)
+        out.append(
+            static_cast<size_t>(std::count(pieces[i].text.begin(), pieces[i].text.end(), '\n')),
+            '\n');
+}
+
+void emit(const std::vector<Piece> &pieces, size_t from, size_t to, std::string &out)
+{
+    static const std::pair<std::string_view, std::string_view> variables[] = {
+        {"@@VERSION", "standin_version()"},
+        {"@@SPID", "standin_spid()"},
+        {"@@TRANCOUNT", "standin_trancount()"},
+    };
+    for (size_t i = from; i < to;) {
+        const Piece &piece = pieces[i];
+        const bool afterDot = i > from && isPunct(pieces, i - 1, '.');
+        if (piece.kind == Piece::Word && (piece.text == "N" || piece.text == "n") && i + 1 < to &&
+            pieces[i + 1].kind == Piece::String) {
+            ++i; // N'..': the string alone
+            continue;
+        }
+        if (isDbo(piece) && !afterDot && i + 2 < to && isPunct(pieces, i + 1, '.') &&
+            (pieces[i + 2].kind == Piece::Word || pieces[i + 2].kind == Piece::QuotedName)) {
+            i += 2; // dbo.Name: the name alone
+            continue;
+        }
+        if (piece.kind == Piece::Word && piece.text.size() > 2 && piece.text[0] == '@' &&
+            piece.text[1] == '@') {
+            const auto found =
+                std::find_if(std::begin(variables), std::end(variables), [&](const auto &v) {
+                    return equalsIgnoringAsciiCase(piece.text, v.first);
+                });
+            out.append(found != std::end(variables) ? found->second : piece.text);
+            ++i;
+            continue;
+        }
+        const size_t open = skipGaps(pieces, i + 1);
+        if (!afterDot && isWord(pieces, i, "ISNULL") && isPunct(pieces, open, '(')) {
+            out += "standin_isnull"; // ISNULL is an operator in SQLite, never a function name
+            ++i;
+            continue;
+        }
+        if (!afterDot && isWord(pieces, i, "CONVERT") && isPunct(pieces, open, '(')) {
+            const auto type = parseType(pieces, open + 1);
+            const size_t comma = type ? skipGaps(pieces, type->first) : to;
+            if (type && comma < to && isPunct(pieces, comma, ',')) {
+                out += "standin_convert('" + type->second + "',";
+                keepLineBreaks(pieces, i, comma, out);
+                i = comma + 1;
+                continue;
+            }
+        }
+        if (!afterDot && isWord(pieces, i, "CAST") && isPunct(pieces, open, '(')) {
+            // The AS at the cast's own depth, then the type and the closing parenthesis.
+            int depth = 0;
+            size_t as = open + 1;
+            for (; as < to; ++as) {
+                if (isPunct(pieces, as, '('))
+                    ++depth;
+                else if (isPunct(pieces, as, ')') && --depth < 0)
+                    break;
+                else if (depth == 0 && isWord(pieces, as, "AS"))
+                    break;
+            }
+            const auto type =
+                as < to && isWord(pieces, as, "AS") ? parseType(pieces, as + 1) : std::nullopt;
+            const size_t close = type ? skipGaps(pieces, type->first) : to;
+            if (type && close < to && isPunct(pieces, close, ')') && castNeedsHelp(type->second)) {
+                out += "standin_convert('" + type->second + "', ";
+                emit(pieces, open + 1, as, out);
+                out += ')';
+                keepLineBreaks(pieces, as, close, out);
+                i = close + 1;
+                continue;
+            }
+        }
+        out.append(piece.text);
+        ++i;
+    }
+}
+
+// `word` in lower case.
+bool startsWithIgnoringCase(std::string_view text, size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (std::tolower(static_cast<unsigned char>(text[at + k])) != word[k])
+            return false;
+    }
+    return true;
+}
+
+// A quick look for anything the rewrite changes, so that the usual batch (plain SQLite
+// syntax, thousands of statements) is not cut into pieces for nothing.
+bool mayNeedRewrite(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '@':
+            if (i + 1 < text.size() && text[i + 1] == '@')
+                return true;
+            break;
+        case '\'':
+            if (i > 0 && (text[i - 1] == 'N' || text[i - 1] == 'n'))
+                return true;
+            break;
+        case 'd':
+        case 'D':
+            if (startsWithIgnoringCase(text, i, "dbo"))
+                return true;
+            break;
+        case 'i':
+        case 'I':
+            if (startsWithIgnoringCase(text, i, "isnull"))
+                return true;
+            break;
+        case 'c':
+        case 'C':
+            if (startsWithIgnoringCase(text, i, "convert") ||
+                startsWithIgnoringCase(text, i, "cast"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string rewriteForSqlite(std::string_view text)
+{
+    if (!mayNeedRewrite(text))
+        return std::string(text);
+    const std::vector<Piece> pieces = cut(text);
+    std::string out;
+    out.reserve(text.size() + 64);
+    emit(pieces, 0, pieces.size(), out);
+    return out;
+}
+
+} // namespace standin
