@@ -1,8 +1,10 @@
 #include "app/form1texts.h"
 #include "app/tform1.h"
+#include "components/lookup/tdblookupcomboboxtnc.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
 #include "connection/dbtable.h"
+#include "toolkit/datasource.h"
 #include "toolkit/uifont.h"
 
 namespace {
@@ -49,6 +51,17 @@ void TForm1::createComponents()
     ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
     ADOTable1->setConnection(ADOConnection1);
     ADOTable1->setTableName(QStringLiteral("Alias_Zarvo"));
+
+    DataSource1 = new toolkit::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataSet(ADOTable1);
+
+    // The company selector lists the alias table and edits nothing. The overlay binds
+    // when ListSourceShow is assigned, so it comes after the other three.
+    DbLookupComboBoxTnc1->setKeyField(QStringLiteral("aliasID"));
+    DbLookupComboBoxTnc1->setListField(QStringLiteral("DatabaseDesc"));
+    DbLookupComboBoxTnc1->setListSource(DataSource1);
+    DbLookupComboBoxTnc1->setListSourceShow(DataSource1);
 
     MsgForm1 =
         makeMessageForm(this, "MsgForm1", TAlignment::taLeftJustify, TMsgPicType::Information);

@@ -54,6 +54,7 @@ void TForm1::FormCreate()
     ADOConnection1->setConnectionString(connectionString);
     ADOConnection1->open();
     ADOTable1->open();
+    SelectDefaultAlias();
 }
 
 bool TForm1::ReadSetupFile(ConnectionParams &params)

@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/form1texts.h"
+#include "components/lookup/tdblookupcomboboxtnc.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
 #include "toolkit/bevelpanel.h"
@@ -9,7 +10,6 @@
 #include "toolkit/uifont.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -93,7 +93,7 @@ void TForm1::buildControls()
     Memo1->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     Memo1->setTabChangesFocus(true);
 
-    DbLookupComboBoxTnc1 = new QComboBox(Panel1);
+    DbLookupComboBoxTnc1 = new TDbLookupComboBoxTnc(Panel1); // list settings: createComponents
     DbLookupComboBoxTnc1->setObjectName(QStringLiteral("DbLookupComboBoxTnc1"));
     DbLookupComboBoxTnc1->setGeometry(7, 6, 284, 21);
 

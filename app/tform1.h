@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/connectionparams.h"
 
 #include <QWidget>
@@ -21,7 +22,6 @@ class Failure;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
-class QComboBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -44,7 +44,7 @@ public:
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
-    QComboBox *DbLookupComboBoxTnc1 = nullptr;
+    TDbLookupComboBoxTnc *DbLookupComboBoxTnc1 = nullptr;
     QPushButton *BitBtnSelectFile = nullptr;
     QPushButton *BitBtnDo = nullptr;
     QPushButton *BitBtn1 = nullptr;
@@ -53,6 +53,7 @@ public:
     // Components without a visible part; the window owns them for its whole life.
     db::DbConnection *ADOConnection1 = nullptr;
     db::DbTable *ADOTable1 = nullptr;
+    toolkit::DataSource *DataSource1 = nullptr;
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
@@ -72,6 +73,9 @@ public:
     // The hint popup that the window asks, when it shows, to show the help text.
     void setHintPopup(TfrmHint *popup) { m_hintPopup = popup; }
     void FormShow();
+    // Makes the default company of DefAlias.dat the alias table's current row and the
+    // selector's key. A failure of the locate or of the key reaches the caller.
+    void SelectDefaultAlias();
 
     // The application's tag when the set-up file is missing.
     static constexpr int kMissingSetupFileTag = 5;

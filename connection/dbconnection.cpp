@@ -51,7 +51,8 @@ void DbConnection::open()
         return;
     const OdbcConnectionString odbc =
         buildOdbcConnectionString(m_connectionString, configuredOdbcDriver(), m_provider);
-    m_session->connect(odbc, m_connectionTimeout, odbcIsolation(m_isolationLevel));
+    m_session->connect(odbc, m_connectionTimeout, odbcIsolation(m_isolationLevel),
+                       m_commandTimeout);
     Q_EMIT opened();
 }
 

@@ -35,7 +35,7 @@ void DbQuery::execute()
     if (!m_session->isConnected()) {
         const OdbcConnectionString odbc =
             buildOdbcConnectionString(m_connectionString, configuredOdbcDriver());
-        m_session->connect(odbc, m_connectionTimeout);
+        m_session->connect(odbc, m_connectionTimeout, 0, m_commandTimeout);
     }
     m_session->executeBatch(text, m_commandTimeout);
 }

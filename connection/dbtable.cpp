@@ -37,8 +37,12 @@ void DbTable::open()
     if (m_tableName.trimmed().isEmpty())
         throw DbError(QStringLiteral("The table has no name."));
     m_connection->open();
-    m_rows = m_connection->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(m_tableName));
+    RowSet rows =
+        m_connection->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(m_tableName));
+    beginResetModel();
+    m_rows = std::move(rows);
     m_active = true;
+    endResetModel();
     resetCurrentRow(m_rows.rows.isEmpty() ? -1 : 0);
     Q_EMIT activeChanged(true);
 }
@@ -47,13 +51,15 @@ void DbTable::close()
 {
     if (!m_active)
         return;
+    beginResetModel();
     m_active = false;
     m_rows = RowSet();
+    endResetModel();
     resetCurrentRow(-1);
     Q_EMIT activeChanged(false);
 }
 
-int DbTable::rowCount() const
+int DbTable::recordCount() const
 {
     return m_active ? int(m_rows.rows.size()) : 0;
 }

@@ -33,7 +33,7 @@ public:
     void close();
 
     bool isActive() const override { return m_active; }
-    int rowCount() const override;
+    int recordCount() const override;
     QStringList fieldNames() const override;
     QString valueText(int row, int field) const override;
 

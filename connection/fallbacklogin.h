@@ -16,7 +16,8 @@ QString fallbackLoginFile();
 
 // The settings file is read as the Windows profile functions read INI files: values are
 // trimmed, so a password with blanks at its ends is written in quotes
-// (FallbackPassword="p;w, x "); nothing else is escaped.
+// (FallbackPassword=" p;w, x "); nothing else is escaped. The blanks then reach the server:
+// the connection strings quote such values.
 
 // Reads the fallback login afresh. It counts as set when FallbackLoginName is not empty
 // and, on POSIX systems, the file grants no access to group or others (as with .pgpass):

@@ -3,10 +3,14 @@
 #include "connection/dberror.h"
 #include "connection/odbcdiagnostics.h"
 #include "connection/odbcenvironment.h"
+#include "connection/odbcstatement.h"
+#include "connection/waitceiling.h"
+#include "connection/watchdog.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -15,6 +19,39 @@ namespace db {
 namespace {
 
 constexpr int defaultLoginTimeout = 15;
+// How long past its login time-out the watchdog lets the driver time the login out itself.
+constexpr int loginSlackSeconds = 1;
+
+QString connectionLostMessage()
+{
+    return QStringLiteral("The connection to the server was lost.");
+}
+
+OdbcDiagnostic timeoutDiagnostic()
+{
+    return {QStringLiteral("HYT00"), 0, QStringLiteral("Timeout expired")};
+}
+
+// The value of the connection string's leading "Driver={...};" attribute.
+QString driverOf(const QString &odbcText)
+{
+    static const QLatin1String prefix("Driver={");
+    if (!odbcText.startsWith(prefix, Qt::CaseInsensitive))
+        return {};
+    const qsizetype end = odbcText.indexOf(QLatin1String("};"), prefix.size());
+    return end < 0 ? QString() : odbcText.mid(prefix.size(), end - prefix.size());
+}
+
+// The sockets in `now` that are not in `before`.
+QList<TcpSocket> socketsOpenedSince(const QList<TcpSocket> &before, const QList<TcpSocket> &now)
+{
+    QList<TcpSocket> opened;
+    for (const TcpSocket &socket : now) {
+        if (!before.contains(socket))
+            opened.append(socket);
+    }
+    return opened;
+}
 
 QString seconds(int count)
 {
@@ -66,44 +103,70 @@ QString connectMessage(const QList<OdbcDiagnostic> &records, int loginTimeout)
 }
 
 } // namespace
-
-// Frees a statement handle however the code leaves.
-class OdbcSession::Statement {
-public:
-    explicit Statement(SQLHSTMT handle) : m_handle(handle) {}
-    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, m_handle); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    SQLHSTMT handle() const { return m_handle; }
-
-private:
-    SQLHSTMT m_handle;
-};
-
 OdbcSession::~OdbcSession()
 {
     disconnect();
 }
 
 void OdbcSession::connect(const OdbcConnectionString &connection, int loginTimeoutSeconds,
-                          SQLULEN isolation)
+                          SQLULEN isolation, int commandTimeoutSeconds)
 {
     disconnect();
     m_password = connection.password;
-    const int loginTimeout = loginTimeoutSeconds > 0 ? loginTimeoutSeconds : defaultLoginTimeout;
+    const int loginTimeout =
+        ceiledWait(loginTimeoutSeconds > 0 ? loginTimeoutSeconds : defaultLoginTimeout);
+    const int setupTimeout = ceiledWait(commandTimeoutSeconds);
+    m_graceSeconds = loginTimeout;
 
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, odbcEnvironment(), &dbc)))
         throw DbError(QStringLiteral("The ODBC driver manager could not make a connection."));
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+    QString text = connection.text;
+    if (setupTimeout > 0) {
+        // Drivers that follow ODBC bound their requests other than statements by this.
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(setupTimeout)), 0);
+        // FreeTDS ignores that, and sends the statements for connection attributes (such as
+        // the isolation level) with its own default time-out, which this sets.
+        if (isFreeTdsDriver(driverOf(text)))
+            text += QStringLiteral("Timeout=%1;").arg(setupTimeout);
+    }
 
-    const SQLRETURN rc =
-        SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR *>(toSqlWChar(connection.text)),
-                          SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_DBC, dbc);
+    SQLRETURN rc = SQL_ERROR;
+    bool cut = false;
+    {
+        // One connect at a time, so that the socket that appears during it is this one's.
+        static std::mutex connecting;
+        std::lock_guard<std::mutex> lock(connecting);
+        const QList<TcpSocket> before = connectedTcpSockets();
+        // A server that trickles bytes keeps the driver's login clock from running out.
+        std::atomic<bool> cutAny{false};
+        Watchdog watchdog([&cutAny, before] {
+            for (const TcpSocket &socket : socketsOpenedSince(before, connectedTcpSockets())) {
+                if (shutDownTcpSocket(socket))
+                    cutAny = true;
+            }
+        });
+        watchdog.armBy(secondsFromNow(loginTimeout + loginSlackSeconds));
+        rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR *>(toSqlWChar(text)), SQL_NTS,
+                               nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        watchdog.disarm();
+        cut = cutAny;
+        const QList<TcpSocket> opened = socketsOpenedSince(before, connectedTcpSockets());
+        m_socket.reset();
+        if (opened.size() == 1)
+            m_socket = opened.first();
+    }
+    if (!SQL_SUCCEEDED(rc) || cut) {
+        QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_DBC, dbc);
+        if (SQL_SUCCEEDED(rc))
+            SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        m_socket.reset();
+        if (cut)
+            records = {timeoutDiagnostic()};
         const OdbcDiagnostic chosen =
             records.isEmpty() ? OdbcDiagnostic{} : pickConnectFailure(records);
         throw DbError(hideSecret(connectMessage(records, loginTimeout), m_password),
@@ -112,12 +175,26 @@ void OdbcSession::connect(const OdbcConnectionString &connection, int loginTimeo
     m_dbc = dbc;
 
     if (isolation != 0) {
+        const std::optional<TcpSocket> socket = m_socket;
+        Watchdog watchdog([socket] {
+            if (socket)
+                shutDownTcpSocket(*socket);
+        });
+        if (setupTimeout > 0 && socket)
+            watchdog.armBy(secondsFromNow(setupTimeout + m_graceSeconds));
         const SQLRETURN set = SQLSetConnectAttr(m_dbc, SQL_ATTR_TXN_ISOLATION,
                                                 reinterpret_cast<SQLPOINTER>(isolation), 0);
-        if (!SQL_SUCCEEDED(set)) {
+        watchdog.disarm();
+        if (!SQL_SUCCEEDED(set) || watchdog.fired()) {
             const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_DBC, m_dbc);
-            disconnect();
             const OdbcDiagnostic *error = firstError(records);
+            // A statement of the set-up that got no answer leaves no usable connection.
+            const bool lost = watchdog.fired() || isLinkDead() ||
+                              (error && (isTimeout(*error) || isConnectionLost(*error)));
+            disconnect();
+            if (lost)
+                throw DbError(connectionLostMessage(), QStringLiteral("08S01"),
+                              error ? error->nativeError : 0);
             throw DbError(
                 hideSecret(error ? error->message
                                  : QStringLiteral("The server refused the isolation level."),
@@ -131,9 +208,24 @@ void OdbcSession::disconnect()
 {
     if (m_dbc == SQL_NULL_HDBC)
         return;
+    Statement *running = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_runningMutex);
+        running = m_running;
+    }
+    if (running)
+        running->release();
     SQLDisconnect(m_dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     m_dbc = SQL_NULL_HDBC;
+    m_socket.reset();
+}
+
+void OdbcSession::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_runningMutex);
+    if (m_running)
+        m_running->cancelFromElsewhere();
 }
 
 SQLHSTMT OdbcSession::newStatement(int commandTimeoutSeconds)
@@ -166,8 +258,10 @@ bool OdbcSession::isLinkDead() const
     return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
 }
 
-void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSeconds)
+void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSeconds, bool cut)
 {
+    if (cut || (isTimeout(diagnostic) && isLinkDead()))
+        failLostConnection(diagnostic);
     QString message = diagnostic.message;
     if (isTimeout(diagnostic)) {
         message = QStringLiteral("%1: the command did not finish within %2, and the server was "
@@ -186,9 +280,17 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
                   diagnostic.line);
 }
 
+void OdbcSession::failLostConnection(const OdbcDiagnostic &diagnostic)
+{
+    // The server never let go of the cancelled statement: the link is of no more use.
+    disconnect();
+    throw DbError(connectionLostMessage(), QStringLiteral("08S01"), diagnostic.nativeError);
+}
+
 void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
 {
-    Statement statement(newStatement(commandTimeoutSeconds));
+    const int timeout = ceiledWait(commandTimeoutSeconds);
+    Statement statement(*this, newStatement(timeout), timeout);
     const SQLHSTMT stmt = statement.handle();
     std::optional<OdbcDiagnostic> failure;
 
@@ -228,21 +330,26 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
                 break;
         }
     }
+    if (statement.cut())
+        failStatement(failure.value_or(timeoutDiagnostic()), timeout, true);
     if (failure)
-        failStatement(*failure, commandTimeoutSeconds);
+        failStatement(*failure, timeout);
 }
 
 RowSet OdbcSession::query(const QString &sql, int commandTimeoutSeconds)
 {
-    Statement statement(newStatement(commandTimeoutSeconds));
+    const int timeout = ceiledWait(commandTimeoutSeconds);
+    Statement statement(*this, newStatement(timeout), timeout);
     const SQLHSTMT stmt = statement.handle();
     const auto check = [&](SQLRETURN rc) {
+        if (statement.cut())
+            failStatement(timeoutDiagnostic(), timeout, true);
         if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) {
             if (rc == SQL_SUCCESS)
                 return;
             const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
             if (const OdbcDiagnostic *error = firstError(records))
-                failStatement(*error, commandTimeoutSeconds);
+                failStatement(*error, timeout);
             return;
         }
         const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
@@ -251,7 +358,7 @@ RowSet OdbcSession::query(const QString &sql, int commandTimeoutSeconds)
                             : OdbcDiagnostic{QStringLiteral("HY000"), 0,
                                              QStringLiteral("The driver reported an error "
                                                             "without a message.")},
-                      commandTimeoutSeconds);
+                      timeout);
     };
 
     check(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(toSqlWChar(sql)), SQL_NTS));

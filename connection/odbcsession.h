@@ -2,8 +2,12 @@
 
 #include "connection/connectionstring.h"
 #include "connection/rowset.h"
+#include "connection/tcpsockets.h"
 
 #include <QString>
+
+#include <mutex>
+#include <optional>
 
 #include <sql.h>
 
@@ -12,6 +16,13 @@ namespace db {
 // One ODBC connection to the server and the statements run on it. Every failure becomes a
 // DbError whose text is the server's message where there is one, else the driver's, and
 // never holds the connection's password. The driver is never allowed to prompt.
+//
+// No wait on the server lasts for good: the login is bounded by the login time-out, every
+// wait for a statement's answer (the driver's own statements for connection attributes
+// too) by the command time-out, and a cancel the server does not acknowledge within the
+// login time-out cuts the connection, which then counts as lost. The driver's own bounds
+// act first; where it has none (a server that trickles a byte now and then restarts its
+// clock) a watchdog cuts the socket.
 class OdbcSession {
 public:
     OdbcSession() = default;
@@ -21,9 +32,10 @@ public:
 
     // Connects, waiting at most `loginTimeoutSeconds` (values below 1 mean the default 15:
     // a driver without a login time-out waits for good on a silent server). `isolation` is an
-    // SQL_TXN_* value, 0 to leave the server's default.
+    // SQL_TXN_* value, 0 to leave the server's default. `commandTimeoutSeconds` bounds the
+    // statements sent while the connection is set up (0 waits without limit).
     void connect(const OdbcConnectionString &connection, int loginTimeoutSeconds,
-                 SQLULEN isolation = 0);
+                 SQLULEN isolation = 0, int commandTimeoutSeconds = 0);
     // Disconnects; does nothing when not connected.
     void disconnect();
     bool isConnected() const { return m_dbc != SQL_NULL_HDBC; }
@@ -36,16 +48,32 @@ public:
     // Runs `sql` and reads every row of its first result set as text.
     RowSet query(const QString &sql, int commandTimeoutSeconds);
 
+    // Asks the server to stop the statement that another thread is running on this session;
+    // does nothing when none runs. When the server has not acknowledged within the login
+    // time-out, the connection is cut and the running call fails as a lost connection.
+    void cancel();
+
 private:
     class Statement;
 
-    [[noreturn]] void failStatement(const struct OdbcDiagnostic &diagnostic, int timeoutSeconds);
+    [[noreturn]] void failStatement(const struct OdbcDiagnostic &diagnostic, int timeoutSeconds,
+                                    bool cut = false);
+    // A statement whose cancel the server never acknowledged, or whose connection the
+    // watchdog cut: the connection is closed and counts as lost.
+    [[noreturn]] void failLostConnection(const struct OdbcDiagnostic &diagnostic);
     SQLHSTMT newStatement(int commandTimeoutSeconds);
     // Whether the driver knows the link to the server is gone.
     bool isLinkDead() const;
 
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     QString m_password;
+    // The socket the driver opened for this session, when it could be told apart.
+    std::optional<TcpSocket> m_socket;
+    // Seconds the server has to let go of a cancelled statement: the login time-out.
+    int m_graceSeconds = 15;
+    // The statement running now, for cancel() on another thread.
+    std::mutex m_runningMutex;
+    Statement *m_running = nullptr;
 };
 
 } // namespace db

@@ -55,9 +55,9 @@ QString setupLoginString(const QString &server, const QString &login, const QStr
 QString fallbackLoginString(const QString &server, const FallbackLogin &fallback)
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=") +
-           quoteConnectionValue(fallback.password) +
+           quoteConnectionValue(fallback.password, EndBlanks::Kept) +
            QStringLiteral(";Persist Security Info=True;User ID=") +
-           quoteConnectionValue(fallback.name) + QStringLiteral(";Data Source=") +
+           quoteConnectionValue(fallback.name, EndBlanks::Kept) + QStringLiteral(";Data Source=") +
            quoteConnectionValue(server) + QStringLiteral(";Initial Catalog=master");
 }
 
@@ -78,23 +78,27 @@ QString integratedResult(const QString &server)
            quoteConnectionValue(server) + QStringLiteral(";Initial Catalog=");
 }
 
-QString loginResult(const QString &server, const QString &login, const QString &password)
+QString loginResult(const QString &server, const QString &login, const QString &password,
+                    EndBlanks loginBlanks)
 {
-    return QStringLiteral("Provider=SQLOLEDB.1;User ID=") + quoteConnectionValue(login) +
-           QStringLiteral(";Password=") + quoteConnectionValue(password) +
+    return QStringLiteral("Provider=SQLOLEDB.1;User ID=") +
+           quoteConnectionValue(login, loginBlanks) + QStringLiteral(";Password=") +
+           quoteConnectionValue(password, loginBlanks) +
            QStringLiteral(";Persist Security Info=True; Data Source=") +
            quoteConnectionValue(server) + QStringLiteral(";Initial Catalog=");
 }
 
 } // namespace
 
-QString quoteConnectionValue(const QString &value)
+QString quoteConnectionValue(const QString &value, EndBlanks endBlanks)
 {
     const QChar doubleQuote(u'"');
     const QChar singleQuote(u'\'');
     const bool hasDouble = value.contains(doubleQuote);
     const bool hasSingle = value.contains(singleQuote);
-    if (!hasDouble && !hasSingle && !value.contains(u';'))
+    // The parser trims exactly what QString::trimmed() does.
+    const bool keepEnds = endBlanks == EndBlanks::Kept && value.trimmed().size() != value.size();
+    if (!hasDouble && !hasSingle && !value.contains(u';') && !keepEnds)
         return value;
     if (!hasDouble)
         return doubleQuote + value + doubleQuote;
@@ -124,9 +128,11 @@ QString BuildConnectionString(QString ServerName, QString LoginName, QString Pas
 
     bool opened =
         tryOpen(*connection, setupLoginString(ServerName, LoginName, Password, IntegratedFlag));
+    EndBlanks loginBlanks = EndBlanks::Trimmed;
     if (!opened && env.fallback.isSet) {
         opened = tryOpen(*connection, fallbackLoginString(ServerName, env.fallback));
         if (opened) {
+            loginBlanks = EndBlanks::Kept;
             LoginName = env.fallback.name;
             Password = env.fallback.password;
             IntegratedFlag.clear();
@@ -145,5 +151,5 @@ QString BuildConnectionString(QString ServerName, QString LoginName, QString Pas
 
     if (IntegratedFlag == kIntegratedFlag)
         return integratedResult(ServerName);
-    return loginResult(ServerName, LoginName, Password);
+    return loginResult(ServerName, LoginName, Password, loginBlanks);
 }

@@ -34,8 +34,15 @@ QString BuildConnectionString(QString ServerName, QString LoginName, QString Pas
 // The text shown when no login works: three lines separated by a single CR.
 QString connectionFailureMessage();
 
-// A value as it is written into a connection string. A value holding ';', '"' or '\''
-// is quoted as OLE DB reads it: in double quotes when it holds no '"'; otherwise in single
-// quotes when it holds no '\''; otherwise in double quotes with each inner '"' doubled.
-// Any other value is written exactly as it is, blanks included.
-QString quoteConnectionValue(const QString &value);
+// What becomes of blanks at the ends of a value in a connection string. OLE DB parsing
+// drops them from an unquoted value: the set-up file's values have always lost them that way
+// (installed files may carry stray blanks that logins ignore), while the fallback login's
+// values are quoted when they have such blanks, so that they reach the server.
+enum class EndBlanks { Trimmed, Kept };
+
+// A value as it is written into a connection string. A value holding ';', '"' or '\'' (or,
+// with EndBlanks::Kept, blanks at its ends) is quoted as OLE DB reads it: in double quotes
+// when it holds no '"'; otherwise in single quotes when it holds no '\''; otherwise in
+// double quotes with each inner '"' doubled. Any other value is written as it is; blanks
+// at its ends are then written too, and dropped when the string is parsed.
+QString quoteConnectionValue(const QString &value, EndBlanks endBlanks = EndBlanks::Trimmed);

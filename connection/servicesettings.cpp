@@ -1,5 +1,6 @@
 #include "connection/servicesettings.h"
 
+#include "connection/dberror.h"
 #include "toolkit/inifile.h"
 #include "toolkit/programfolder.h"
 
@@ -25,6 +26,12 @@ QString configuredOdbcDriver()
     // The INI reader trims values, so a blank value reads as empty.
     const QString driver =
         settings.readString(QStringLiteral("Connection"), QStringLiteral("OdbcDriver"));
+    if (driver.toUtf8().size() > kMaxOdbcDriverNameBytes)
+        throw DbError(
+            QStringLiteral("The setting OdbcDriver in section [Connection] of %1 is "
+                           "too long for the ODBC driver manager, which takes at most %2 bytes.")
+                .arg(programSettingsFile())
+                .arg(kMaxOdbcDriverNameBytes));
     return driver.isEmpty() ? defaultOdbcDriver() : driver;
 }
 

@@ -12,9 +12,14 @@ QString programSettingsFile();
 // The ODBC driver used when the settings file names none.
 QString defaultOdbcDriver();
 
+// The longest driver name, in bytes of UTF-8, that the driver manager takes: unixODBC
+// copies the name into a buffer of 1,001 bytes and aborts the program on a longer one.
+inline constexpr qsizetype kMaxOdbcDriverNameBytes = 1000;
+
 // The ODBC driver the service connects through: `OdbcDriver` in section [Connection] of
 // Options/ScriptRunner.ini under the program's folder, or defaultOdbcDriver() when the
-// file or the key is missing or blank.
+// file or the key is missing or blank. Throws DbError naming the setting when the name is
+// longer than kMaxOdbcDriverNameBytes.
 QString configuredOdbcDriver();
 
 // The seconds a script may run when the settings file says nothing: the service's default

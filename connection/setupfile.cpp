@@ -1,13 +1,14 @@
 #include "connection/setupfile.h"
 
 #include "connection/passwordscramble.h"
+#include "toolkit/boundedfile.h"
 #include "toolkit/codepage.h"
 #include "toolkit/failure.h"
 #include "toolkit/linereader.h"
 #include "toolkit/programfolder.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -24,7 +25,7 @@ using SetupLines = std::array<QByteArray, kSetupLines>;
 SetupLines readLines(QIODevice &device)
 {
     SetupLines lines;
-    toolkit::LineReader reader(device, kSetupLineCapBytes);
+    toolkit::LineReader reader(device, kSetupFileCapBytes);
     for (QByteArray &line : lines) {
         if (reader.atEnd())
             break;
@@ -82,9 +83,15 @@ QString setupFileSecondName()
     return toolkit::programFolderWithoutSeparator() + QDir::separator() + kSetupFileName;
 }
 
+bool setupFileExists(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() && !entry.isDir();
+}
+
 SetupFileResult readSetupFile(ConnectionParams &params)
 {
-    if (!QFileInfo::exists(setupFileFirstName()))
+    if (!setupFileExists(setupFileFirstName()))
         return SetupFileResult::Missing;
     readSetupValues(setupFileSecondName(), params);
     return SetupFileResult::Read;
@@ -95,15 +102,27 @@ void readSetupValues(const QString &path, ConnectionParams &params)
     params.ServerName.clear();
     params.LoginName.clear();
     params.IntegratedFlag = QStringLiteral("1");
-    if (!QFileInfo::exists(path))
+    if (!setupFileExists(path))
         return;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    toolkit::BoundedRead file = toolkit::readRegularFile(path, kSetupFileCapBytes);
+    switch (file.status) {
+    case toolkit::BoundedRead::Missing: // gone since the presence check
+        return;
+    case toolkit::BoundedRead::Unreadable:
+    case toolkit::BoundedRead::TooLarge:
         storeValues(SetupLines{}, params);
         return;
+    case toolkit::BoundedRead::ReadFailed:
+        // Only the lines that arrived whole count: drop what follows the last line end.
+        file.bytes.truncate(file.bytes.lastIndexOf('\n') + 1);
+        break;
+    case toolkit::BoundedRead::Complete:
+        break;
     }
-    readSetupLines(file, params);
+    QBuffer buffer(&file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    readSetupLines(buffer, params);
 }
 
 void readSetupLines(QIODevice &device, ConnectionParams &params)

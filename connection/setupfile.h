@@ -15,9 +15,9 @@ class QIODevice;
 // Label lengths in bytes, line 1 to 6. Only their number matters, never their text.
 inline constexpr int kSetupLabelBytes[6] = {11, 9, 20, 8, 7, 9};
 
-// Longest line kept in memory, label included. A real set-up line is far shorter; bytes
-// past this are read over and dropped, so a huge or binary file costs bounded memory.
-inline constexpr qsizetype kSetupLineCapBytes = 64 * 1024;
+// The largest set-up file read. A real one holds a few hundred bytes; a larger file is
+// treated as one that cannot be read, and no more than one byte past this is read from it.
+inline constexpr qint64 kSetupFileCapBytes = 64 * 1024;
 
 // The name checked for presence: the program folder with its trailing separator,
 // then "InitPrg.txt".
@@ -29,19 +29,24 @@ QString setupFileFirstName();
 QString setupFileSecondName();
 
 enum class SetupFileResult {
-    Missing, // nothing named InitPrg.txt in the program folder: the record is untouched
+    Missing, // no InitPrg.txt in the program folder: the record is untouched
     Read,    // the record has been filled, possibly with empty values
 };
 
-// Reads the set-up file into `params`. Missing only when nothing of the first name
-// exists (a directory or an unreadable file of that name counts as present and reads as
-// empty values). Never throws. `Password` is set only when the second name exists.
+// Whether a set-up file of that name exists, as the platform's file-exists test answers:
+// anything but a folder (or a link to one) counts.
+bool setupFileExists(const QString &path);
+
+// Reads the set-up file into `params`. Missing only when no file of the first name exists
+// (a folder of that name does not count). Never throws. `Password` is set only when the
+// second name exists.
 SetupFileResult readSetupFile(ConnectionParams &params);
 
 // The part of reading after the presence check: sets ServerName and LoginName empty and
-// IntegratedFlag "1"; if nothing named `path` exists, stops there. Otherwise reads the six
-// lines; a file that cannot be opened, or a read that fails part way, gives empty values
-// for every line not read completely. Never throws.
+// IntegratedFlag "1"; if no file named `path` exists, stops there. Otherwise reads the six
+// lines. An entry that is not a regular file (a FIFO, a device, a socket), a file over
+// kSetupFileCapBytes or one that cannot be opened gives empty values; a read that fails
+// part way gives empty values for every line not read completely. Never throws.
 void readSetupValues(const QString &path, ConnectionParams &params);
 
 // Reads the six lines from an open device and stores their values (ServerName,

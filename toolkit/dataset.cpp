@@ -18,7 +18,7 @@ int DataSet::fieldIndex(const QString &name) const
 
 void DataSet::setCurrentRow(int row)
 {
-    if (row < -1 || row >= rowCount())
+    if (row < -1 || row >= recordCount())
         throw Failure(QStringLiteral("Row %1 is out of range.").arg(row));
     resetCurrentRow(row);
 }
@@ -52,7 +52,7 @@ bool readNumber(const QString &text, double *number)
 }
 } // namespace
 
-bool DataSet::locate(const QString &name, const QString &value)
+int DataSet::findRow(const QString &name, const QString &value) const
 {
     if (!isActive())
         throw Failure(QStringLiteral("The data set is closed."));
@@ -63,9 +63,9 @@ bool DataSet::locate(const QString &name, const QString &value)
     const bool numeric = isNumericField(field);
     double wanted = 0;
     if (numeric && !readNumber(value, &wanted))
-        return false;
+        return -1;
 
-    for (int row = 0; row < rowCount(); ++row) {
+    for (int row = 0; row < recordCount(); ++row) {
         const QString cell = valueText(row, field);
         bool match = false;
         if (numeric) {
@@ -74,12 +74,58 @@ bool DataSet::locate(const QString &name, const QString &value)
         } else {
             match = cell == value;
         }
-        if (match) {
-            resetCurrentRow(row);
-            return true;
-        }
+        if (match)
+            return row;
     }
-    return false;
+    return -1;
+}
+
+bool DataSet::locate(const QString &name, const QString &value)
+{
+    const int row = findRow(name, value);
+    if (row < 0)
+        return false;
+    resetCurrentRow(row);
+    return true;
+}
+
+Qt::Alignment DataSet::fieldAlignment(int field) const
+{
+    return isNumericField(field) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+int DataSet::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !isActive() ? 0 : recordCount();
+}
+
+int DataSet::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !isActive() ? 0 : int(fieldNames().size());
+}
+
+QVariant DataSet::data(const QModelIndex &index, int role) const
+{
+    // Views ask for any cell at any time: answer only for cells that exist, never throw.
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return valueText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(fieldAlignment(index.column()) | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant DataSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnCount())
+        return fieldNames().at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 } // namespace toolkit

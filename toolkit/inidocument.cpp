@@ -32,9 +32,14 @@ bool holdsLineBreak(const QString &text)
 
 IniDocument::Line IniDocument::parsed(QByteArray content, QByteArray end, bool utf8)
 {
+    const QString text = utf8 ? QString::fromUtf8(content) : fromCp1256(content);
+    return parsed(std::move(content), std::move(end), text);
+}
+
+IniDocument::Line IniDocument::parsed(QByteArray content, QByteArray end, QStringView decoded)
+{
     Line line{std::move(content), std::move(end), Kind::Other, {}, {}};
-    const QString text =
-        (utf8 ? QString::fromUtf8(line.content) : fromCp1256(line.content)).trimmed();
+    const QString text = decoded.trimmed().toString();
     if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
         line.kind = Kind::Section;
         line.name = text.mid(1, text.size() - 2).trimmed();
@@ -57,6 +62,10 @@ IniDocument::IniDocument(const QByteArray &bytes)
         m_utf8 = true;
         pos = kUtf8ByteOrderMark.size();
     }
+    // The code page has one character per byte, so the text is decoded once and each line's
+    // text lies at its bytes' offsets; decoding line by line would cost far more.
+    const QString decoded = m_utf8 ? QString() : fromCp1256(bytes);
+    const bool oneCharPerByte = !m_utf8 && decoded.size() == bytes.size();
     bool lineEndKnown = false;
     while (pos < bytes.size()) {
         const qsizetype lf = bytes.indexOf('\n', pos);
@@ -72,7 +81,12 @@ IniDocument::IniDocument(const QByteArray &bytes)
                 lineEndKnown = true;
             }
         }
-        m_lines.append(parsed(bytes.mid(pos, contentEnd - pos), std::move(end), m_utf8));
+        QByteArray content = bytes.mid(pos, contentEnd - pos);
+        if (oneCharPerByte)
+            m_lines.append(parsed(std::move(content), std::move(end),
+                                  QStringView(decoded).mid(pos, contentEnd - pos)));
+        else
+            m_lines.append(parsed(std::move(content), std::move(end), m_utf8));
         pos = lf < 0 ? bytes.size() : lf + 1;
     }
 }

@@ -44,6 +44,7 @@ private:
     };
 
     static Line parsed(QByteArray content, QByteArray end, bool utf8);
+    static Line parsed(QByteArray content, QByteArray end, QStringView decoded);
     bool encode(const QString &text, QByteArray *bytes) const;
 
     QByteArray m_byteOrderMark;

@@ -223,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptRun, SeparatorsOnlyGiveTheServicesRefusal)
 {
     openWindow();
+    chooseCompany(1);
     loadScript(QStringLiteral("go\n  GO\t\n"));
     const Outcome outcome = run();
     EXPECT_EQ(outcome.lines, failureLines(QStringLiteral(
@@ -306,6 +307,7 @@ TEST_F(ScriptRun, ShortCommandTimeoutStopsALongScriptAndNamesNoLine)
 {
     writeSettings("[Run]\nCommandTimeout=1\n", QFile::ReadOwner | QFile::WriteOwner);
     openWindow();
+    chooseCompany(1);
     loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'before');\nWAITFOR DELAY '00:00:10';\n"
                               "INSERT INTO T VALUES (2, 'after');"));
     QElapsedTimer clock;
@@ -342,6 +344,7 @@ TEST_F(ScriptRun, SecondFailureShowsItsOwnTextAndNoStaleLine)
 TEST_F(ScriptRun, WindowRepaintsAndTimersTickWhileTheServerWorks)
 {
     openWindow();
+    chooseCompany(1);
     loadScript(QStringLiteral("WAITFOR DELAY '00:00:02';"));
 
     // While the run waits on the server (no message up), ask for repaints and count them.
@@ -385,6 +388,7 @@ TEST_F(ScriptRun, WindowRepaintsAndTimersTickWhileTheServerWorks)
 TEST_F(ScriptRun, CloseRequestDuringARunWaitsForTheOutcome)
 {
     openWindow();
+    chooseCompany(1);
     loadScript(QStringLiteral("WAITFOR DELAY '00:00:01';\nINSERT INTO T VALUES (1, 'done');"));
     bool closeAsked = false;
     QTimer asker;

@@ -9,10 +9,33 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using MissingSetupFile = StartupFixture;
+#include <ostream>
 
-TEST_F(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
+namespace {
+
+// What the program folder holds under the set-up file's name.
+enum class SetupEntry { Nothing, Folder, LinkToFolder };
+
+void PrintTo(SetupEntry entry, std::ostream *out)
 {
+    *out << (entry == SetupEntry::Nothing  ? "nothing"
+             : entry == SetupEntry::Folder ? "a folder"
+                                           : "a link to a folder");
+}
+
+class MissingSetupFile : public StartupFixture, public ::testing::WithParamInterface<SetupEntry> {};
+
+} // namespace
+
+TEST_P(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
+{
+    const QString entry = QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt"));
+    if (GetParam() == SetupEntry::Folder) {
+        ASSERT_TRUE(QDir().mkdir(entry));
+    } else if (GetParam() == SetupEntry::LinkToFolder) {
+        ASSERT_TRUE(QFile::link(folder.path(), entry));
+    }
+
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
@@ -36,3 +59,18 @@ TEST_F(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_TRUE(server.journal().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, MissingSetupFile,
+                         ::testing::Values(SetupEntry::Nothing, SetupEntry::Folder,
+                                           SetupEntry::LinkToFolder),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case SetupEntry::Nothing:
+                                 return std::string("NoEntry");
+                             case SetupEntry::Folder:
+                                 return std::string("AFolder");
+                             case SetupEntry::LinkToFolder:
+                                 return std::string("ALinkToAFolder");
+                             }
+                             return std::string();
+                         });

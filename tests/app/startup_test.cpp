@@ -117,3 +117,75 @@ TEST_F(StartUp, MissingAliasTableReachesTheErrorBoxWithTheServersText)
     EXPECT_TRUE(form->ADOConnection1->isOpen());
     EXPECT_FALSE(form->ADOTable1->isActive());
 }
+
+// A server of its own whose logins have blanks at the ends of their passwords.
+class StartUpWithBlanks : public StartupFixture {
+protected:
+    void startServerWithBlankPasswords()
+    {
+        server.stop();
+        blanks.addLogin(QStringLiteral("zarvo"), QStringLiteral("pw"), QStringLiteral("ZarvoMain"));
+        blanks.addLogin(QStringLiteral("admin"), QStringLiteral(" Adm in "),
+                        QStringLiteral("ZarvoMain"));
+        blanks.enableJournal();
+        blanks.createDatabase(QStringLiteral("ZarvoMain"),
+                              QStringLiteral("CREATE TABLE Alias_Zarvo(AliasID INTEGER, "
+                                             "DatabaseDesc TEXT, DatabaseNames TEXT);"
+                                             "INSERT INTO Alias_Zarvo VALUES(1, 'One', 'C1');"));
+        QString error;
+        ASSERT_TRUE(blanks.start(&error)) << error.toStdString();
+    }
+
+    void writeSetupFileFor(const QString &password)
+    {
+        QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            composeSetupFile(blanks.host() + QLatin1Char(',') + QString::number(blanks.port()),
+                             QString(), QStringLiteral("zarvo"), password));
+    }
+
+    QStringList loginsSeenByBlanks() const
+    {
+        QStringList logins;
+        for (const QJsonObject &line : blanks.journal())
+            logins.append(line.value(QStringLiteral("login")).toString());
+        return logins;
+    }
+
+    StandinProcess blanks;
+};
+
+TEST_F(StartUpWithBlanks, AFallbackPasswordWithBlanksAtItsEndsLogsIn)
+{
+    startServerWithBlankPasswords();
+    writeSetupFileFor(QStringLiteral("wrong"));
+    writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=\" Adm in \"\r\n",
+                  QFile::ReadOwner | QFile::WriteOwner);
+    ModalCloser closer;
+    auto form = createMainWindow();
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_TRUE(form->ADOConnection1->isOpen());
+    EXPECT_TRUE(form->ADOTable1->isActive());
+    EXPECT_TRUE(form->ADOConnection1->connectionString().startsWith(
+        QStringLiteral("Provider=SQLOLEDB.1;User ID=admin;Password=\" Adm in \";")))
+        << form->ADOConnection1->connectionString().toStdString();
+    EXPECT_TRUE(loginsSeenByBlanks().contains(QStringLiteral("admin")));
+}
+
+TEST_F(StartUpWithBlanks, SetupFileValuesLoseTheirEndBlanksAsTheyAlwaysHave)
+{
+    // Installed set-up files may carry stray blanks that logins have always ignored.
+    startServerWithBlankPasswords();
+    writeSetupFileFor(QStringLiteral("pw  "));
+    ModalCloser closer;
+    auto form = createMainWindow();
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_EQ(form->connectionParams().Password, QStringLiteral("pw  "));
+    EXPECT_TRUE(form->ADOConnection1->isOpen());
+    EXPECT_TRUE(form->ADOConnection1->connectionString().startsWith(
+        QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo;Password=pw  ;")));
+    EXPECT_FALSE(loginsSeenByBlanks().contains(QStringLiteral("admin")));
+}

@@ -196,6 +196,16 @@ const std::vector<BuildCase> &buildCases()
                          "User ID=zarvo ;Password= pw1;Persist Security Info=True;")},
          QStringLiteral("Provider=SQLOLEDB.1;User ID=zarvo ;Password= pw1;Persist Security "
                         "Info=True; Data Source= srv01  ;Initial Catalog=")},
+        {"the fallback's blanks at the ends are kept, in quotes; the server's are not",
+         {QStringLiteral(" srv01 "), QStringLiteral("zarvo"), QStringLiteral("pw1"), QString()},
+         {true, QStringLiteral(" admin"), QStringLiteral(" Adm in ")},
+         {Answer::RefuseLogin, Answer::Open},
+         {QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source= srv01 ;"
+                         "User ID=zarvo;Password=pw1;Persist Security Info=True;"),
+          QStringLiteral("Provider=SQLOLEDB.1;Password=\" Adm in \";Persist Security Info=True;"
+                         "User ID=\" admin\";Data Source= srv01 ;Initial Catalog=master")},
+         QStringLiteral("Provider=SQLOLEDB.1;User ID=\" admin\";Password=\" Adm in \";Persist "
+                        "Security Info=True; Data Source= srv01 ;Initial Catalog=")},
         {"Persian values are inserted as they are",
          {QStringLiteral(u"\u0633\u0631\u0648\u0631"),
           QStringLiteral(u"\u06A9\u0627\u0631\u0628\u0631"), QStringLiteral(u"\u0631\u0645\u0632"),
@@ -353,6 +363,22 @@ TEST(QuoteConnectionValue, FollowsTheOleDbRules)
     for (const auto &[value, quoted] : cases) {
         SCOPED_TRACE(value.toStdString());
         EXPECT_EQ(quoteConnectionValue(value), quoted);
+    }
+}
+
+TEST(QuoteConnectionValue, KeptEndBlanksAreQuoted)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QString(), QString()},
+        {QStringLiteral("in ner"), QStringLiteral("in ner")},
+        {QStringLiteral(" Adm in "), QStringLiteral("\" Adm in \"")},
+        {QStringLiteral("pw\t"), QStringLiteral("\"pw\t\"")},
+        {QStringLiteral(" say \"hi\""), QStringLiteral("' say \"hi\"'")},
+        {QStringLiteral("   "), QStringLiteral("\"   \"")},
+    };
+    for (const auto &[value, quoted] : cases) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(quoteConnectionValue(value, EndBlanks::Kept), quoted);
     }
 }
 

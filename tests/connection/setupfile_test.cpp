@@ -14,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -219,13 +220,51 @@ TEST_F(SetupFileTest, FileNamesAreFormedFromTheProgramFolder)
 
 // ---- Files that cannot be read -----------------------------------------------------------
 
-TEST_F(SetupFileTest, AnEntryThatCannotBeReadGivesEmptyValues)
+TEST_F(SetupFileTest, AFolderOfTheNameIsNoSetupFile)
 {
-    // A folder of the name exists but is no readable file, even for root.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("InitPrg.txt")));
     ConnectionParams params = filledParams();
-    EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
-    expectParams(params, QString(), QString(), QString(), QString());
+    EXPECT_EQ(readSetupFile(params), SetupFileResult::Missing);
+    expectParams(params, QStringLiteral("old server"), QStringLiteral("old flag"),
+                 QStringLiteral("old login"), QStringLiteral("old password"));
+}
+
+TEST_F(SetupFileTest, EntriesThatAreNotRegularFilesOrTooLargeGiveEmptyValuesAtOnce)
+{
+    struct Entry {
+        const char *name;
+        std::function<void(const QString &)> make;
+    };
+    const std::vector<Entry> entries{
+        {"a FIFO with no writer",
+         [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }},
+        {"a file one byte over the cap",
+         [](const QString &p) {
+             QFile file(p);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             QByteArray bytes = kFirstFiveLines + "Password:" + kSecretScrambled + "\r\n";
+             bytes += QByteArray(kSetupFileCapBytes + 1 - bytes.size(), 'x');
+             ASSERT_EQ(file.write(bytes), kSetupFileCapBytes + 1);
+         }},
+    };
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.name);
+        QFile::remove(path());
+        e.make(path());
+        ConnectionParams params = filledParams();
+        EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
+        expectParams(params, QString(), QString(), QString(), QString());
+    }
+
+    // A file exactly at the cap is read.
+    QFile::remove(path());
+    QByteArray atCap = kFirstFiveLines + "Password:" + kSecretScrambled + "\r\n";
+    atCap += QByteArray(kSetupFileCapBytes - atCap.size(), 'x');
+    const ConnectionParams params = readFromFile(atCap);
+    expectParams(params, QStringLiteral("srv01"), QStringLiteral("0"), QStringLiteral("sa"),
+                 QStringLiteral("secret"));
 }
 
 // Serves its data, then fails every further read.
@@ -322,14 +361,27 @@ TEST_F(SetupFileTest, ABinaryFileIsReadByTheSameRules)
     }
 }
 
+// The process's peak resident size since the last resetPeakResident(), in KiB.
 long peakResidentKiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
-TEST_F(SetupFileTest, AHundredMegabyteLineIsCutAndReadInBoundedMemory)
+// Starts a fresh high-water mark, so that an earlier peak of the process does not hide one.
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+TEST_F(SetupFileTest, AHundredMegabyteFileIsRefusedInBoundedMemory)
 {
     constexpr qint64 kHugeBytes = 100LL * 1024 * 1024;
     {
@@ -343,17 +395,15 @@ TEST_F(SetupFileTest, AHundredMegabyteLineIsCutAndReadInBoundedMemory)
                    kSecretScrambled);
     }
 
+    ASSERT_TRUE(resetPeakResident());
     const long before = peakResidentKiB();
+    ASSERT_GT(before, 0);
     ConnectionParams params = filledParams();
     EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
     const long grownKiB = peakResidentKiB() - before;
 
-    EXPECT_LT(grownKiB, 16 * 1024) << "reading grew the process by " << grownKiB << " KiB";
-    EXPECT_EQ(params.ServerName.size(), kSetupLineCapBytes - 11);
-    EXPECT_EQ(params.ServerName.count(u'S'), params.ServerName.size());
-    EXPECT_EQ(params.IntegratedFlag, QStringLiteral("0"));
-    EXPECT_EQ(params.LoginName, QStringLiteral("sa"));
-    EXPECT_EQ(params.Password, QStringLiteral("secret"));
+    EXPECT_LT(grownKiB, 4 * 1024) << "reading grew the process by " << grownKiB << " KiB";
+    expectParams(params, QString(), QString(), QString(), QString());
 }
 
 // ---- Scrambling ------------------------------------------------------------------------------

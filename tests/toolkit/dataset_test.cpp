@@ -12,7 +12,7 @@ public:
     bool active = true;
 
     bool isActive() const override { return active; }
-    int rowCount() const override { return active ? int(rows.size()) : 0; }
+    int recordCount() const override { return active ? int(rows.size()) : 0; }
     QStringList fieldNames() const override
     {
         return {QStringLiteral("AliasID"), QStringLiteral("DatabaseDesc"),
@@ -62,6 +62,15 @@ TEST_F(DataSetTest, LocateTextIsExactAndCaseSensitiveWithCaseBlindFieldNames)
     EXPECT_FALSE(set.locate(QStringLiteral("DATABASEDESC"), QStringLiteral("Bet")));
     EXPECT_EQ(set.currentRow(), 2); // a miss leaves the current row
     EXPECT_EQ(set.fieldText(QStringLiteral("databasenames")), QStringLiteral("db_c"));
+}
+
+TEST_F(DataSetTest, FindRowLeavesTheCurrentRow)
+{
+    set.setCurrentRow(2);
+    EXPECT_EQ(set.findRow(QStringLiteral("aliasid"), QStringLiteral(" 2")), 1);
+    EXPECT_EQ(set.findRow(QStringLiteral("DatabaseDesc"), QStringLiteral("Gamma")), -1);
+    EXPECT_EQ(set.currentRow(), 2);
+    EXPECT_THROW(set.findRow(QStringLiteral("Nope"), QStringLiteral("1")), toolkit::Failure);
 }
 
 TEST_F(DataSetTest, ListenersHearEveryMove)
