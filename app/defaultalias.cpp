@@ -1,6 +1,7 @@
 #include "app/defaultalias.h"
 
 #include "connection/setupfile.h"
+#include "toolkit/boundedfile.h"
 #include "toolkit/codepage.h"
 #include "toolkit/linereader.h"
 #include "toolkit/programfolder.h"
@@ -16,8 +17,8 @@ QString defaultAliasFileName()
 
 QString readDefaultAliasKey(QIODevice &device)
 {
-    // The set-up file's line rules and its bound on a line's length.
-    toolkit::LineReader reader(device, kSetupFileCapBytes);
+    // The set-up file's line rules and its bound.
+    toolkit::LineReader reader(device, db::kSetupFileCapBytes);
     QByteArray line;
     if (!reader.atEnd()) {
         line = reader.readLine();
@@ -30,8 +31,9 @@ QString readDefaultAliasKey(QIODevice &device)
 
 QString readDefaultAliasKey(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device must not block or flood the start-up.
+    QFile file;
+    if (!toolkit::openRegularFile(file, path))
         return QStringLiteral("0");
     return readDefaultAliasKey(file);
 }

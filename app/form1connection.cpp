@@ -48,7 +48,7 @@ void TForm1::FormCreate()
 
     // Failures from here on end the sequence and reach the standard error box through the
     // caller; the window still opens.
-    const ConnectionParams &p = m_connectionParams;
+    const db::ConnectionParams &p = m_connectionParams;
     const QString connectionString =
         BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
     ADOConnection1->setConnectionString(connectionString);
@@ -57,9 +57,9 @@ void TForm1::FormCreate()
     SelectDefaultAlias();
 }
 
-bool TForm1::ReadSetupFile(ConnectionParams &params)
+bool TForm1::ReadSetupFile(db::ConnectionParams &params)
 {
-    if (readSetupFile(params) == SetupFileResult::Missing) {
+    if (db::readSetupFile(params) == db::SetupFileResult::Missing) {
         toolkit::showPlainMessage(QStringLiteral("File Not Found InitPrg.txt"), this);
         MsgFormHelp->ShowMessageIndex(1);
         return false;
@@ -70,14 +70,14 @@ bool TForm1::ReadSetupFile(ConnectionParams &params)
 QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QString Password,
                                       QString IntegratedFlag)
 {
-    ServerConnectionEnv env;
+    db::ServerConnectionEnv env;
     env.makeTestConnection = [this]() -> std::unique_ptr<db::ConnectionAttempt> {
         if (m_running)
             return std::make_unique<OffThreadConnectionAttempt>();
         return std::make_unique<db::DbConnection>();
     };
     env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
-    env.fallback = readFallbackLogin();
-    return ::BuildConnectionString(std::move(ServerName), std::move(LoginName), std::move(Password),
-                                   std::move(IntegratedFlag), env);
+    env.fallback = db::readFallbackLogin();
+    return db::BuildConnectionString(std::move(ServerName), std::move(LoginName),
+                                     std::move(Password), std::move(IntegratedFlag), env);
 }

@@ -96,12 +96,12 @@ void TForm1::BitBtnDoClick()
         // The batch goes as one entry holding its own line breaks: no second copy.
         query->sql() = QStringList{std::move(command.text)};
 
-        const ConnectionParams &p = m_connectionParams;
+        const db::ConnectionParams &p = m_connectionParams;
         const QString connectionString =
             BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
         // Quoted like every other value, so that a name holding ';' adds no attribute.
-        query->setConnectionString(connectionString + quoteConnectionValue(currentDatabaseName()) +
-                                   packetSize);
+        query->setConnectionString(connectionString +
+                                   db::quoteConnectionValue(currentDatabaseName()) + packetSize);
         query->setCommandTimeout(db::configuredCommandTimeout());
 
         // The window keeps painting while the server works; it takes no input meanwhile.

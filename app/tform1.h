@@ -59,11 +59,11 @@ public:
     TMsgForm *MsgFormHelp = nullptr;
 
     // Filled once by the creation sequence from the set-up file; read-only after that.
-    const ConnectionParams &connectionParams() const { return m_connectionParams; }
+    const db::ConnectionParams &connectionParams() const { return m_connectionParams; }
 
     // Reads the set-up file into `params`. False when it is missing: the user has been
     // told, and the caller must end the program.
-    bool ReadSetupFile(ConnectionParams &params);
+    bool ReadSetupFile(db::ConnectionParams &params);
 
     // Finds a login that works and returns the connection string ending in
     // "Initial Catalog="; empty text, after a message, when none does.
@@ -112,7 +112,7 @@ private:
     // Step 12 of a run: the window back to its idle state, the command released.
     void endRun(db::DbQuery *query);
 
-    ConnectionParams m_connectionParams;
+    db::ConnectionParams m_connectionParams;
     bool m_placed = false;
     bool m_running = false;
     TfrmHint *m_hintPopup = nullptr; // the program's, created after this window

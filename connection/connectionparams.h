@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace db {
+
 // The connection set-up values read from InitPrg.txt at start-up. The main window holds
 // the one instance; after the set-up file has been read nothing changes it.
 struct ConnectionParams {
@@ -10,3 +12,5 @@ struct ConnectionParams {
     QString Password; // plain text: it exists only in memory
     QString IntegratedFlag;
 };
+
+} // namespace db

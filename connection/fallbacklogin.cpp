@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+namespace db {
+
 namespace {
 
 const QString kSection = QStringLiteral("Connection");
@@ -44,3 +46,5 @@ FallbackLogin readFallbackLogin()
     login.isSet = true;
     return login;
 }
+
+} // namespace db

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace db {
+
 // The login tried when the set-up file's login fails: an administrator login of the
 // server, kept in section [Connection] of Options/ScriptRunner.ini under the program's
 // folder, keys FallbackLoginName and FallbackPassword. Nothing is built into the program.
@@ -23,3 +25,5 @@ QString fallbackLoginFile();
 // and, on POSIX systems, the file grants no access to group or others (as with .pgpass):
 // a password that others can read is not used, and neither is its login.
 FallbackLogin readFallbackLogin();
+
+} // namespace db

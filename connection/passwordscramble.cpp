@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace db {
+
 namespace {
 
 enum class Direction { Up, Down };
@@ -90,3 +92,5 @@ QByteArray ScramblePassword(const QByteArray &plain)
     }
     return scrambled;
 }
+
+} // namespace db

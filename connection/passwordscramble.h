@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace db {
+
 // The password in InitPrg.txt is stored scrambled: each of its first ten bytes is shifted
 // by a fixed amount, up or down, modulo 256. Blanks are never shifted, and bytes after
 // the tenth are stored as they are. Both directions work on the 8-bit bytes of the file,
@@ -18,3 +20,5 @@ QByteArray ScramblePassword(const QByteArray &plain);
 
 // The plain byte that cannot be written at a position (1 to 10), see ScramblePassword.
 unsigned char unwritablePasswordByte(int position);
+
+} // namespace db

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+namespace db {
+
 namespace {
 
 const QString kIntegratedFlag = QStringLiteral("1");
@@ -153,3 +155,5 @@ QString BuildConnectionString(QString ServerName, QString LoginName, QString Pas
         return integratedResult(ServerName);
     return loginResult(ServerName, LoginName, Password, loginBlanks);
 }
+
+} // namespace db

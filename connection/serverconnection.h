@@ -8,8 +8,8 @@
 #include <memory>
 
 namespace db {
+
 class ConnectionAttempt;
-}
 
 // What BuildConnectionString needs from its surroundings.
 struct ServerConnectionEnv {
@@ -46,3 +46,5 @@ enum class EndBlanks { Trimmed, Kept };
 // double quotes with each inner '"' doubled. Any other value is written as it is; blanks
 // at its ends are then written too, and dropped when the string is parsed.
 QString quoteConnectionValue(const QString &value, EndBlanks endBlanks = EndBlanks::Trimmed);
+
+} // namespace db

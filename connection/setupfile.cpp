@@ -13,6 +13,8 @@
 
 #include <array>
 
+namespace db {
+
 namespace {
 
 const QString kSetupFileName = QStringLiteral("InitPrg.txt");
@@ -158,3 +160,5 @@ QByteArray composeSetupFile(const QString &serverName, const QString &integrated
     }
     return file;
 }
+
+} // namespace db

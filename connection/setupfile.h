@@ -7,6 +7,8 @@
 
 class QIODevice;
 
+namespace db {
+
 // InitPrg.txt, the connection set-up file beside the executable: six lines, each a label
 // of fixed length followed directly by its value, 8-bit text in the Windows Arabic code
 // page. Line 1 server, 2 ignored, 3 integrated-security flag, 4 ignored, 5 login name,
@@ -59,3 +61,5 @@ void readSetupLines(QIODevice &device, ConnectionParams &params);
 // scrambling cannot carry (see ScramblePassword, or a scrambled byte that is a line break).
 QByteArray composeSetupFile(const QString &serverName, const QString &integratedFlag,
                             const QString &loginName, const QString &plainPassword);
+
+} // namespace db

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
 
     QByteArray contents;
     try {
-        contents = composeSetupFile(args[1], args[2], args[3], args[4]);
+        contents = db::composeSetupFile(args[1], args[2], args[3], args[4]);
     } catch (const toolkit::Failure &failure) {
         printError(failure.message());
         return 1;

@@ -1,5 +1,5 @@
 #include "app/form1texts.h"
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "components/msgform/tmsgform.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/qstringprint.h"

@@ -1,7 +1,7 @@
 // The run button end to end: the real main window against the stand-in server, every dialog
 // answered by the test.
 
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "connection/dbquery.h"
 #include "connection/dbtable.h"
 #include "startupfixture.h"

@@ -1,5 +1,5 @@
 #include "app/defaultalias.h"
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/dbtable.h"
 #include "connection/setupfile.h"
@@ -53,8 +53,8 @@ protected:
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         writeFile(
             QStringLiteral("InitPrg.txt"),
-            composeSetupFile(server.host() + QLatin1Char(',') + QString::number(server.port()),
-                             QString(), QStringLiteral("zarvo"), QStringLiteral("pw")));
+            db::composeSetupFile(server.host() + QLatin1Char(',') + QString::number(server.port()),
+                                 QString(), QStringLiteral("zarvo"), QStringLiteral("pw")));
         if (defAlias)
             writeFile(QStringLiteral("DefAlias.dat"), *defAlias);
     }

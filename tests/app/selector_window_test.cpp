@@ -1,4 +1,4 @@
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/dbtable.h"
 #include "startupfixture.h"

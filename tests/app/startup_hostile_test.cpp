@@ -1,7 +1,7 @@
 // Start-up against a server that logs the program in and then says nothing more, as a
 // dropped VPN or Wi-Fi link without a reset leaves it: the start still ends, in the error
 // box and then the window, within the bound of the time-outs.
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "connection/dbconnection.h"
 #include "connection/dbtable.h"
 #include "connection/waitceiling.h"
@@ -43,9 +43,9 @@ TEST_F(StartUpAgainstASilentServer, EndsInTheErrorBoxThenTheWindow)
     ASSERT_TRUE(silent.start(&error)) << error.toStdString();
     QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(composeSetupFile(silent.host() + QLatin1Char(',') + QString::number(silent.port()),
-                                QString(), QString::fromLatin1(kLogin),
-                                QString::fromLatin1(kPassword)));
+    file.write(db::composeSetupFile(
+        silent.host() + QLatin1Char(',') + QString::number(silent.port()), QString(),
+        QString::fromLatin1(kLogin), QString::fromLatin1(kPassword)));
     file.close();
 
     const WaitCeiling ceiling(1);

@@ -1,5 +1,5 @@
 // In a process of its own: it leaves the application's termination requested.
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
 #include "startupfixture.h"

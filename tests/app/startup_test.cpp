@@ -1,4 +1,4 @@
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "connection/dbconnection.h"
 #include "connection/dbtable.h"
 #include "connection/serverconnection.h"
@@ -79,7 +79,7 @@ TEST_F(StartUp, NoWorkingLoginShowsTheMessageThenTheErrorBoxAndTheWindowOpens)
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenTexts().size(), 2);
-    QString shownMessage = connectionFailureMessage();
+    QString shownMessage = db::connectionFailureMessage();
     shownMessage.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     EXPECT_EQ(closer.seenTexts().at(0), shownMessage);
     EXPECT_FALSE(closer.seenTexts().at(1).isEmpty()); // the open's own failure text
@@ -104,8 +104,8 @@ TEST_F(StartUp, MissingAliasTableReachesTheErrorBoxWithTheServersText)
     ASSERT_TRUE(other.start());
     QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(composeSetupFile(other.host() + QLatin1Char(',') + QString::number(other.port()),
-                                QString(), QStringLiteral("zarvo"), QStringLiteral("pw")));
+    file.write(db::composeSetupFile(other.host() + QLatin1Char(',') + QString::number(other.port()),
+                                    QString(), QStringLiteral("zarvo"), QStringLiteral("pw")));
     file.close();
 
     ModalCloser closer;
@@ -141,8 +141,8 @@ protected:
         QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(
-            composeSetupFile(blanks.host() + QLatin1Char(',') + QString::number(blanks.port()),
-                             QString(), QStringLiteral("zarvo"), password));
+            db::composeSetupFile(blanks.host() + QLatin1Char(',') + QString::number(blanks.port()),
+                                 QString(), QStringLiteral("zarvo"), password));
     }
 
     QStringList loginsSeenByBlanks() const

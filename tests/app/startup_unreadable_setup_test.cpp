@@ -1,7 +1,7 @@
 // Start-up with an InitPrg.txt that is there but cannot be read: not a regular file, or far
 // larger than a set-up file. Each is read as a file without lines, at once and in bounded
 // memory: no login works, the user is told, the error box follows, and the window opens.
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "connection/dbconnection.h"
 #include "connection/serverconnection.h"
 #include "startupfixture.h"
@@ -53,8 +53,8 @@ void makeHugeFile(const QString &path)
     // A proper set-up file, followed by 200 MB of more lines.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(composeSetupFile(QStringLiteral("127.0.0.1,1"), QString(), QStringLiteral("zarvo"),
-                                QStringLiteral("pw")));
+    file.write(db::composeSetupFile(QStringLiteral("127.0.0.1,1"), QString(),
+                                    QStringLiteral("zarvo"), QStringLiteral("pw")));
     ASSERT_TRUE(file.resize(200LL * 1024 * 1024));
 }
 
@@ -90,7 +90,7 @@ TEST_P(UnreadableSetupFile, NoLoginWorksTheUserIsToldAndTheWindowOpens)
         QStringLiteral("را اجرا نموده و موارد را تنظيم نمائيد");
     EXPECT_EQ(closer.seenTexts().at(0), noLogin);
 
-    const ConnectionParams &params = form->connectionParams();
+    const db::ConnectionParams &params = form->connectionParams();
     EXPECT_EQ(params.ServerName, QString());
     EXPECT_EQ(params.IntegratedFlag, QString());
     EXPECT_EQ(params.LoginName, QString());

@@ -48,7 +48,7 @@ protected:
     {
         QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(composeSetupFile(dataSource(), flag, login, password));
+        file.write(db::composeSetupFile(dataSource(), flag, login, password));
     }
 
     void writeSettings(const QByteArray &text, QFile::Permissions permissions)

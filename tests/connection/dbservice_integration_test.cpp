@@ -6,7 +6,9 @@
 #include "connection/dbquery.h"
 #include "connection/dbtable.h"
 
+#include "tests/support/programfolderoverride.h"
 #include "tests/support/standinprocess.h"
+#include "toolkit/failure.h"
 #include "toolkit/programfolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <thread>
@@ -167,8 +170,7 @@ TEST_F(DbServiceTest, RefusedLoginGivesTheServersText)
     db::DbConnection connection;
     connection.setConnectionString(
         oledb(port(), QStringLiteral("sa"), QStringLiteral("Wrong;}Pw"), QString()));
-    QElapsedTimer clock;
-    clock.start();
+    const int before = s_server->connectionCount();
     try {
         connection.open();
         FAIL() << "opened";
@@ -179,7 +181,8 @@ TEST_F(DbServiceTest, RefusedLoginGivesTheServersText)
         EXPECT_FALSE(e.message().contains(QLatin1String("Wrong;}Pw")));
         expectNoPassword(e);
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    // One attempt: no retry with another protocol version.
+    EXPECT_EQ(s_server->connectionCount(), before + 1);
     EXPECT_FALSE(connection.isOpen());
 }
 
@@ -187,8 +190,7 @@ TEST_F(DbServiceTest, UnknownDatabaseGivesTheServersText)
 {
     db::DbConnection connection;
     connection.setConnectionString(adminString(QStringLiteral("NoSuchDb")));
-    QElapsedTimer clock;
-    clock.start();
+    const int before = s_server->connectionCount();
     try {
         connection.open();
         FAIL() << "opened";
@@ -197,7 +199,8 @@ TEST_F(DbServiceTest, UnknownDatabaseGivesTheServersText)
             << e.what();
         expectNoPassword(e);
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    // One attempt: no retry with another protocol version.
+    EXPECT_EQ(s_server->connectionCount(), before + 1);
 }
 
 TEST_F(DbServiceTest, MainWindowSettingsOpen)
@@ -243,12 +246,7 @@ TEST_F(DbServiceTest, ReleasingAnOpenConnectionClosesIt)
     }
     EXPECT_EQ(s_server->connectionCount(), before + 1);
     // The server's log names every connection it saw closed.
-    QElapsedTimer clock;
-    clock.start();
-    while (!s_server->log().contains(QStringLiteral("connection %1 closed").arg(before + 1)) &&
-           clock.elapsed() < 3000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(s_server->log().contains(QStringLiteral("connection %1 closed").arg(before + 1)))
+    EXPECT_TRUE(s_server->waitForLog(QStringLiteral("connection %1 closed").arg(before + 1), 5000))
         << text(s_server->log());
 }
 
@@ -529,8 +527,6 @@ TEST_F(DbServiceTest, CommandTimeoutStopsTheServerAndKeepsTheConnectionUsable)
     query.setCommandTimeout(1);
     query.sql() << QStringLiteral("WAITFOR DELAY '00:00:03';")
                 << QStringLiteral("INSERT INTO Marks VALUES ('late-after-wait');");
-    QElapsedTimer clock;
-    clock.start();
     try {
         query.execute();
         FAIL() << "executed";
@@ -541,13 +537,11 @@ TEST_F(DbServiceTest, CommandTimeoutStopsTheServerAndKeepsTheConnectionUsable)
         EXPECT_TRUE(e.message().contains(QLatin1String("1 second"))) << e.what();
         expectNoPassword(e);
     }
-    EXPECT_LT(clock.elapsed(), 2900);
     // The server was told to stop: the same connection takes the next batch at once, and the
     // statement after the wait never ran.
     query.sql() = QStringList{QStringLiteral("INSERT INTO Marks VALUES ('late-next');")};
     query.setCommandTimeout(30);
     query.execute();
-    EXPECT_LT(clock.elapsed(), 2900);
     EXPECT_EQ(marks(QStringLiteral("late-%")), QStringList({"late-next"}));
 }
 
@@ -566,7 +560,7 @@ TEST_F(DbServiceTest, ExecuteTwiceRunsTwice)
 TEST(DbServicePersianLogin, PersianLoginPasswordAndDatabaseNamesLogIn)
 {
     QTemporaryDir folder;
-    toolkit::setProgramFolderForTesting(folder.path());
+    const ProgramFolderOverride programFolder(folder.path());
     const QString name = QString::fromUtf16(u"\u06A9\u0627\u0631\u0628\u0631");
     const QString secret = QString::fromUtf16(u"\u0631\u0645\u0632;}\u06F1\u06F2");
     const QString database = QString::fromUtf16(u"\u062F\u0627\u062F\u0647");
@@ -592,7 +586,6 @@ TEST(DbServicePersianLogin, PersianLoginPasswordAndDatabaseNamesLogIn)
         EXPECT_EQ(text(e.message()), text(QStringLiteral("Login failed for user '%1'.").arg(name)));
         EXPECT_FALSE(e.message().contains(secret));
     }
-    toolkit::setProgramFolderForTesting(QString());
 }
 
 // The SQL Server Browser answers on UDP 1434, one port for the whole machine: CTest runs
@@ -600,7 +593,7 @@ TEST(DbServicePersianLogin, PersianLoginPasswordAndDatabaseNamesLogIn)
 TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
 {
     QTemporaryDir folder;
-    toolkit::setProgramFolderForTesting(folder.path());
+    const ProgramFolderOverride programFolder(folder.path());
     StandinProcess server;
     server.addLogin(QStringLiteral("sa"), adminPassword);
     server.addArguments(
@@ -618,7 +611,6 @@ TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
     connection.open();
     EXPECT_TRUE(connection.isOpen());
     EXPECT_LT(clock.elapsed(), 5000);
-    toolkit::setProgramFolderForTesting(QString());
 }
 
 // --- a server that vanishes -------------------------------------------------------------
@@ -626,7 +618,7 @@ TEST(DbServiceNamedInstance, HostBackslashInstanceIsFoundThroughTheBrowser)
 TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
 {
     QTemporaryDir folder;
-    toolkit::setProgramFolderForTesting(folder.path());
+    const ProgramFolderOverride programFolder(folder.path());
     StandinProcess server;
     server.addLogin(QStringLiteral("sa"), adminPassword);
     server.createDatabase(QStringLiteral("Company1"),
@@ -642,12 +634,22 @@ TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
     query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('before');")
                 << QStringLiteral("WAITFOR DELAY '00:00:05';")
                 << QStringLiteral("INSERT INTO Marks VALUES ('after');");
-    std::thread killer([pid] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Killed once the first statement has run, while the batch waits.
+    std::thread killer([pid, &server] {
+        const auto firstStatementRan = [&server] {
+            try {
+                return !server
+                            .queryDatabase(QStringLiteral("Company1"),
+                                           QStringLiteral("SELECT Label FROM Marks"))
+                            .isEmpty();
+            } catch (const toolkit::Failure &) {
+                return false; // the server holds the file for a moment
+            }
+        };
+        while (!firstStatementRan())
+            QThread::msleep(5);
         ::kill(pid, SIGKILL);
     });
-    QElapsedTimer clock;
-    clock.start();
     try {
         query.execute();
         ADD_FAILURE() << "executed";
@@ -658,17 +660,19 @@ TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
         expectNoPassword(e);
     }
     killer.join();
-    EXPECT_LT(clock.elapsed(), 4500);
+    // The batch stopped where the server vanished.
+    EXPECT_EQ(
+        server.queryDatabase(QStringLiteral("Company1"), QStringLiteral("SELECT Label FROM Marks")),
+        QStringList{QStringLiteral("before")});
     EXPECT_FALSE(query.isConnected());
     // A second attempt meets a closed port and fails cleanly too.
     EXPECT_THROW(query.execute(), db::DbError);
-    toolkit::setProgramFolderForTesting(QString());
 }
 
 TEST(DbServiceVanishingServer, ServerGoneBeforeTheNextCommandFailsClearly)
 {
     QTemporaryDir folder;
-    toolkit::setProgramFolderForTesting(folder.path());
+    const ProgramFolderOverride programFolder(folder.path());
     StandinProcess server;
     server.addLogin(QStringLiteral("sa"), adminPassword, QStringLiteral("Company1"));
     server.createDatabase(QStringLiteral("Company1"),
@@ -699,7 +703,6 @@ TEST(DbServiceVanishingServer, ServerGoneBeforeTheNextCommandFailsClearly)
     }
     EXPECT_FALSE(connection.isOpen());
     EXPECT_FALSE(first.isActive()); // closed with its connection
-    toolkit::setProgramFolderForTesting(QString());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+using namespace db;
+
 namespace {
 
 using Answer = FakeServer::Answer;
@@ -52,7 +54,7 @@ const QString kFallbackLoginResult =
     QStringLiteral("Provider=SQLOLEDB.1;User ID=admin;Password=adminpw;Persist Security "
                    "Info=True; Data Source=srv01;Initial Catalog=");
 
-FallbackLogin adminFallback()
+db::FallbackLogin adminFallback()
 {
     return {true, QStringLiteral("admin"), QStringLiteral("adminpw")};
 }
@@ -62,7 +64,7 @@ struct Probe {
     QStringList messages;
     ServerConnectionEnv env;
 
-    explicit Probe(std::deque<Answer> answers, FallbackLogin fallback = {})
+    explicit Probe(std::deque<Answer> answers, db::FallbackLogin fallback = {})
     {
         server.answers = std::move(answers);
         env.makeTestConnection = [this] { return server.make(); };
@@ -73,7 +75,7 @@ struct Probe {
         env.fallback = std::move(fallback);
     }
 
-    QString build(const ConnectionParams &p)
+    QString build(const db::ConnectionParams &p)
     {
         return BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag, env);
     }
@@ -81,14 +83,15 @@ struct Probe {
 
 struct BuildCase {
     const char *name;
-    ConnectionParams params; // ServerName, LoginName, Password, IntegratedFlag
-    FallbackLogin fallback;
+    db::ConnectionParams params; // ServerName, LoginName, Password, IntegratedFlag
+    db::FallbackLogin fallback;
     std::deque<Answer> answers;
     QStringList expectedOpens;
     QString expectedResult;
 };
 
-ConnectionParams setupValues(const QString &flag, const QString &password = QStringLiteral("pw1"))
+db::ConnectionParams setupValues(const QString &flag,
+                                 const QString &password = QStringLiteral("pw1"))
 {
     return {QStringLiteral("srv01"), QStringLiteral("zarvo"), password, flag};
 }
@@ -283,7 +286,7 @@ TEST(BuildConnectionString, ASuccessClosesAndReleasesTheTestConnection)
 
 TEST(BuildConnectionString, EveryCallStartsAfreshFromTheUnchangedValues)
 {
-    const ConnectionParams params = setupValues(QStringLiteral("1"));
+    const db::ConnectionParams params = setupValues(QStringLiteral("1"));
     Probe probe({Answer::RefuseLogin, Answer::Open, Answer::RefuseLogin, Answer::Open},
                 adminFallback());
     EXPECT_EQ(probe.build(params), kFallbackLoginResult);
@@ -410,13 +413,13 @@ constexpr QFile::Permissions kOwnerReadWrite = QFile::ReadOwner | QFile::WriteOw
 
 TEST_F(FallbackLoginTest, NoSettingsFileMeansNoFallback)
 {
-    const FallbackLogin login = readFallbackLogin();
+    const db::FallbackLogin login = db::readFallbackLogin();
     EXPECT_FALSE(login.isSet);
     EXPECT_TRUE(login.name.isEmpty());
     EXPECT_TRUE(login.password.isEmpty());
-    EXPECT_EQ(fallbackLoginFile(), QDir::toNativeSeparators(QDir::cleanPath(m_dir.path())) +
-                                       QDir::separator() + QStringLiteral("Options") +
-                                       QDir::separator() + QStringLiteral("ScriptRunner.ini"));
+    EXPECT_EQ(db::fallbackLoginFile(), QDir::toNativeSeparators(QDir::cleanPath(m_dir.path())) +
+                                           QDir::separator() + QStringLiteral("Options") +
+                                           QDir::separator() + QStringLiteral("ScriptRunner.ini"));
 }
 
 TEST_F(FallbackLoginTest, ReadFromTheConnectionSection)
@@ -454,7 +457,7 @@ TEST_F(FallbackLoginTest, ReadFromTheConnectionSection)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeSettings(c.text, kOwnerReadWrite);
-        const FallbackLogin login = readFallbackLogin();
+        const db::FallbackLogin login = db::readFallbackLogin();
         EXPECT_EQ(login.isSet, c.isSet);
         EXPECT_EQ(login.name, c.login);
         EXPECT_EQ(login.password, c.password);
@@ -484,7 +487,7 @@ TEST_F(FallbackLoginTest, OnlyAFilePrivateToItsOwnerCounts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeSettings(text, c.permissions);
-        const FallbackLogin login = readFallbackLogin();
+        const db::FallbackLogin login = db::readFallbackLogin();
         EXPECT_EQ(login.isSet, c.isSet);
         EXPECT_EQ(login.password, c.isSet ? QStringLiteral("adminpw") : QString());
         // Restore writing for the next case.
@@ -496,7 +499,7 @@ TEST_F(FallbackLoginTest, OnlyAFilePrivateToItsOwnerCounts)
 TEST_F(FallbackLoginTest, AFolderOfTheNameIsNoSetting)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Options/ScriptRunner.ini")));
-    EXPECT_FALSE(readFallbackLogin().isSet);
+    EXPECT_FALSE(db::readFallbackLogin().isSet);
 }
 
 } // namespace

@@ -30,13 +30,13 @@ const QByteArray kFirstFiveLines = "ServerName:srv01\r\n"
 // "secret" as the set-up program stores it.
 const QByteArray kSecretScrambled = "lia{Yw";
 
-ConnectionParams filledParams()
+db::ConnectionParams filledParams()
 {
     return {QStringLiteral("old server"), QStringLiteral("old login"),
             QStringLiteral("old password"), QStringLiteral("old flag")};
 }
 
-void expectParams(const ConnectionParams &params, const QString &server, const QString &flag,
+void expectParams(const db::ConnectionParams &params, const QString &server, const QString &flag,
                   const QString &login, const QString &password)
 {
     EXPECT_EQ(params.ServerName, server);
@@ -66,11 +66,11 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    ConnectionParams readFromFile(const QByteArray &bytes)
+    db::ConnectionParams readFromFile(const QByteArray &bytes)
     {
         writeSetupFile(bytes);
-        ConnectionParams params = filledParams();
-        EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
+        db::ConnectionParams params = filledParams();
+        EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Read);
         return params;
     }
 
@@ -155,7 +155,7 @@ TEST_F(SetupFileTest, LineRulesLabelsAndValues)
 {
     for (const LineCase &c : lineCases()) {
         SCOPED_TRACE(c.name);
-        const ConnectionParams params = readFromFile(c.file);
+        const db::ConnectionParams params = readFromFile(c.file);
         expectParams(params, toolkit::fromCp1256(c.server), toolkit::fromCp1256(c.flag),
                      toolkit::fromCp1256(c.login), toolkit::fromCp1256(c.password));
     }
@@ -165,7 +165,7 @@ TEST_F(SetupFileTest, ValuesAreDecodedFromTheArabicCodePageAfterUnscrambling)
 {
     // 0x91 stored at position 1 becomes 0x98 (keheh) once shifted up by 7; decoding the
     // stored byte first would give a quotation mark instead.
-    const ConnectionParams params = readFromFile(
+    const db::ConnectionParams params = readFromFile(
         "ServerName:\xC7\x98\xED\r\nDatabase:\r\nIntegratedSecurity: \xC7\r\nVersion:\r\n"
         "UserID:\x98\xC7\r\nPassword:\x91\r\n");
     expectParams(params, QStringLiteral(u"\u0627\u06A9\u064A"), QStringLiteral(u"\u0627"),
@@ -176,8 +176,8 @@ TEST_F(SetupFileTest, ValuesAreDecodedFromTheArabicCodePageAfterUnscrambling)
 
 TEST_F(SetupFileTest, MissingFileLeavesTheRecordUntouched)
 {
-    ConnectionParams params = filledParams();
-    EXPECT_EQ(readSetupFile(params), SetupFileResult::Missing);
+    db::ConnectionParams params = filledParams();
+    EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Missing);
     expectParams(params, QStringLiteral("old server"), QStringLiteral("old flag"),
                  QStringLiteral("old login"), QStringLiteral("old password"));
 }
@@ -188,34 +188,35 @@ TEST_F(SetupFileTest, AFileOfAnotherNameDoesNotCount)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write(kFirstFiveLines);
     other.close();
-    ConnectionParams params = filledParams();
-    EXPECT_EQ(readSetupFile(params), SetupFileResult::Missing);
+    db::ConnectionParams params = filledParams();
+    EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Missing);
     EXPECT_EQ(params.ServerName, QStringLiteral("old server"));
 }
 
 TEST_F(SetupFileTest, FlagIsOneOnlyWhenTheReadNameIsMissing)
 {
-    ConnectionParams params = filledParams();
-    readSetupValues(path(QStringLiteral("absent.txt")), params);
+    db::ConnectionParams params = filledParams();
+    db::readSetupValues(path(QStringLiteral("absent.txt")), params);
     // The password is not touched when there is nothing to read it from.
     expectParams(params, QString(), QStringLiteral("1"), QString(), QStringLiteral("old password"));
 
     // A present file without a third line gives an empty flag, and an empty password.
-    const ConnectionParams read = readFromFile("ServerName:srv01\r\n");
+    const db::ConnectionParams read = readFromFile("ServerName:srv01\r\n");
     expectParams(read, QStringLiteral("srv01"), QString(), QString(), QString());
 }
 
 TEST_F(SetupFileTest, FileNamesAreFormedFromTheProgramFolder)
 {
     const QString folder = QDir::toNativeSeparators(QDir::cleanPath(m_dir.path()));
-    EXPECT_EQ(setupFileFirstName(), folder + QDir::separator() + QStringLiteral("InitPrg.txt"));
-    EXPECT_EQ(setupFileSecondName(), folder + QDir::separator() + QStringLiteral("InitPrg.txt"));
+    EXPECT_EQ(db::setupFileFirstName(), folder + QDir::separator() + QStringLiteral("InitPrg.txt"));
+    EXPECT_EQ(db::setupFileSecondName(),
+              folder + QDir::separator() + QStringLiteral("InitPrg.txt"));
 
     // At the root the folder keeps its separator and the second name adds another.
     toolkit::setProgramFolderForTesting(QDir::rootPath());
     const QString root = QDir::toNativeSeparators(QDir::rootPath());
-    EXPECT_EQ(setupFileFirstName(), root + QStringLiteral("InitPrg.txt"));
-    EXPECT_EQ(setupFileSecondName(), root + QDir::separator() + QStringLiteral("InitPrg.txt"));
+    EXPECT_EQ(db::setupFileFirstName(), root + QStringLiteral("InitPrg.txt"));
+    EXPECT_EQ(db::setupFileSecondName(), root + QDir::separator() + QStringLiteral("InitPrg.txt"));
 }
 
 // ---- Files that cannot be read -----------------------------------------------------------
@@ -223,8 +224,8 @@ TEST_F(SetupFileTest, FileNamesAreFormedFromTheProgramFolder)
 TEST_F(SetupFileTest, AFolderOfTheNameIsNoSetupFile)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("InitPrg.txt")));
-    ConnectionParams params = filledParams();
-    EXPECT_EQ(readSetupFile(params), SetupFileResult::Missing);
+    db::ConnectionParams params = filledParams();
+    EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Missing);
     expectParams(params, QStringLiteral("old server"), QStringLiteral("old flag"),
                  QStringLiteral("old login"), QStringLiteral("old password"));
 }
@@ -245,24 +246,24 @@ TEST_F(SetupFileTest, EntriesThatAreNotRegularFilesOrTooLargeGiveEmptyValuesAtOn
              QFile file(p);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              QByteArray bytes = kFirstFiveLines + "Password:" + kSecretScrambled + "\r\n";
-             bytes += QByteArray(kSetupFileCapBytes + 1 - bytes.size(), 'x');
-             ASSERT_EQ(file.write(bytes), kSetupFileCapBytes + 1);
+             bytes += QByteArray(db::kSetupFileCapBytes + 1 - bytes.size(), 'x');
+             ASSERT_EQ(file.write(bytes), db::kSetupFileCapBytes + 1);
          }},
     };
     for (const Entry &e : entries) {
         SCOPED_TRACE(e.name);
         QFile::remove(path());
         e.make(path());
-        ConnectionParams params = filledParams();
-        EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
+        db::ConnectionParams params = filledParams();
+        EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Read);
         expectParams(params, QString(), QString(), QString(), QString());
     }
 
     // A file exactly at the cap is read.
     QFile::remove(path());
     QByteArray atCap = kFirstFiveLines + "Password:" + kSecretScrambled + "\r\n";
-    atCap += QByteArray(kSetupFileCapBytes - atCap.size(), 'x');
-    const ConnectionParams params = readFromFile(atCap);
+    atCap += QByteArray(db::kSetupFileCapBytes - atCap.size(), 'x');
+    const db::ConnectionParams params = readFromFile(atCap);
     expectParams(params, QStringLiteral("srv01"), QStringLiteral("0"), QStringLiteral("sa"),
                  QStringLiteral("secret"));
 }
@@ -314,8 +315,8 @@ TEST_F(SetupFileTest, AReadThatFailsPartWayKeepsOnlyCompleteLines)
     for (const FailCase &c : cases) {
         SCOPED_TRACE(c.name);
         FailingDevice device(file, c.failAt);
-        ConnectionParams params = filledParams();
-        readSetupLines(device, params);
+        db::ConnectionParams params = filledParams();
+        db::readSetupLines(device, params);
         expectParams(params, QString::fromLatin1(c.server), QString::fromLatin1(c.flag),
                      QString::fromLatin1(c.login), QString::fromLatin1(c.password));
     }
@@ -353,11 +354,11 @@ TEST_F(SetupFileTest, ABinaryFileIsReadByTheSameRules)
             data += char(byte(random));
         data[0] = '\0'; // a NUL right at the start as well
 
-        const ConnectionParams params = readFromFile(data);
+        const db::ConnectionParams params = readFromFile(data);
         const std::vector<QByteArray> lines = referenceLines(data);
         expectParams(params, toolkit::fromCp1256(lines[0].mid(11)),
                      toolkit::fromCp1256(lines[2].mid(20)), toolkit::fromCp1256(lines[4].mid(7)),
-                     toolkit::fromCp1256(UnscramblePassword(lines[5].mid(9))));
+                     toolkit::fromCp1256(db::UnscramblePassword(lines[5].mid(9))));
     }
 }
 
@@ -398,8 +399,8 @@ TEST_F(SetupFileTest, AHundredMegabyteFileIsRefusedInBoundedMemory)
     ASSERT_TRUE(resetPeakResident());
     const long before = peakResidentKiB();
     ASSERT_GT(before, 0);
-    ConnectionParams params = filledParams();
-    EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
+    db::ConnectionParams params = filledParams();
+    EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Read);
     const long grownKiB = peakResidentKiB() - before;
 
     EXPECT_LT(grownKiB, 4 * 1024) << "reading grew the process by " << grownKiB << " KiB";
@@ -411,9 +412,9 @@ TEST_F(SetupFileTest, AHundredMegabyteFileIsRefusedInBoundedMemory)
 TEST(PasswordScramble, ShiftTableIsFixed)
 {
     // Files written by the set-up program depend on these exact amounts and directions.
-    EXPECT_EQ(UnscramblePassword("AAAAAAAAAAAA"), QByteArray("H=C8M>I;J7AA"));
-    EXPECT_EQ(UnscramblePassword(""), QByteArray());
-    EXPECT_EQ(UnscramblePassword("A"), QByteArray("H"));
+    EXPECT_EQ(db::UnscramblePassword("AAAAAAAAAAAA"), QByteArray("H=C8M>I;J7AA"));
+    EXPECT_EQ(db::UnscramblePassword(""), QByteArray());
+    EXPECT_EQ(db::UnscramblePassword("A"), QByteArray("H"));
 }
 
 TEST(PasswordScramble, EveryByteAtEveryPosition)
@@ -423,16 +424,16 @@ TEST(PasswordScramble, EveryByteAtEveryPosition)
             SCOPED_TRACE(testing::Message() << "position " << position << ", code " << code);
             QByteArray plain(12, 'x');
             plain[position - 1] = char(code);
-            if (position <= 10 && code == unwritablePasswordByte(position)) {
-                EXPECT_THROW(ScramblePassword(plain), toolkit::Failure);
+            if (position <= 10 && code == db::unwritablePasswordByte(position)) {
+                EXPECT_THROW(db::ScramblePassword(plain), toolkit::Failure);
                 continue;
             }
-            const QByteArray scrambled = ScramblePassword(plain);
+            const QByteArray scrambled = db::ScramblePassword(plain);
             ASSERT_EQ(scrambled.size(), plain.size());
             if (position > 10 || code == ' ') {
                 EXPECT_EQ(scrambled[position - 1], char(code));
             }
-            EXPECT_EQ(UnscramblePassword(scrambled), plain);
+            EXPECT_EQ(db::UnscramblePassword(scrambled), plain);
         }
     }
 }
@@ -443,7 +444,7 @@ TEST(PasswordScramble, UnscramblingKeepsLengthBlanksAndTheTail)
         QByteArray stored(20, char(code));
         for (int blank : {0, 4, 9})
             stored[blank] = ' ';
-        const QByteArray plain = UnscramblePassword(stored);
+        const QByteArray plain = db::UnscramblePassword(stored);
         ASSERT_EQ(plain.size(), stored.size());
         for (int blank : {0, 4, 9})
             EXPECT_EQ(plain[blank], ' ');
@@ -456,7 +457,7 @@ TEST(PasswordScramble, OnlyOneByteValuePerPositionCannotBeWritten)
     // The unwritable bytes are the ones whose scrambled form would be a blank.
     const char expected[10] = {'\'', 28, '"', 23, ',', 29, '(', 26, ')', 22};
     for (int position = 1; position <= 10; ++position)
-        EXPECT_EQ(unwritablePasswordByte(position),
+        EXPECT_EQ(db::unwritablePasswordByte(position),
                   static_cast<unsigned char>(expected[position - 1]))
             << "position " << position;
 }
@@ -465,8 +466,8 @@ TEST(PasswordScramble, OnlyOneByteValuePerPositionCannotBeWritten)
 
 TEST(ComposeSetupFile, WritesSixLabelledLinesWithTheScrambledPassword)
 {
-    EXPECT_EQ(composeSetupFile(QStringLiteral("srv01"), QStringLiteral("0"), QStringLiteral("sa"),
-                               QStringLiteral("secret")),
+    EXPECT_EQ(db::composeSetupFile(QStringLiteral("srv01"), QStringLiteral("0"),
+                                   QStringLiteral("sa"), QStringLiteral("secret")),
               QByteArray("ServerName:srv01\r\nDatabase:\r\nIntegratedSecurity: 0\r\nVersion:\r\n"
                          "UserID:sa\r\nPassword:lia{Yw\r\n"));
 }
@@ -490,8 +491,8 @@ TEST_F(SetupFileTest, ComposedFilesReadBackUnchanged)
     };
     for (const Values &v : cases) {
         SCOPED_TRACE(v.password.toStdString());
-        const ConnectionParams params =
-            readFromFile(composeSetupFile(v.server, v.flag, v.login, v.password));
+        const db::ConnectionParams params =
+            readFromFile(db::composeSetupFile(v.server, v.flag, v.login, v.password));
         expectParams(params, v.server, v.flag, v.login, v.password);
     }
 }
@@ -500,16 +501,16 @@ TEST(ComposeSetupFile, RefusesWhatTheFileCannotCarry)
 {
     const QString ok = QStringLiteral("x");
     const QString persianYeh = QStringLiteral(u"\u06CC"); // not in code page 1256
-    EXPECT_THROW(composeSetupFile(persianYeh, ok, ok, ok), toolkit::Failure);
-    EXPECT_THROW(composeSetupFile(ok, ok, ok, persianYeh), toolkit::Failure);
-    EXPECT_THROW(composeSetupFile(QStringLiteral("a\nb"), ok, ok, ok), toolkit::Failure);
-    EXPECT_THROW(composeSetupFile(ok, QStringLiteral("1\r"), ok, ok), toolkit::Failure);
-    EXPECT_THROW(composeSetupFile(ok, ok, QStringLiteral("a\r\nb"), ok), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(persianYeh, ok, ok, ok), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(ok, ok, ok, persianYeh), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(QStringLiteral("a\nb"), ok, ok, ok), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(ok, QStringLiteral("1\r"), ok, ok), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(ok, ok, QStringLiteral("a\r\nb"), ok), toolkit::Failure);
     // A quote at position 1 would have to be stored as a blank.
-    EXPECT_THROW(composeSetupFile(ok, ok, ok, QStringLiteral("'pw")), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(ok, ok, ok, QStringLiteral("'pw")), toolkit::Failure);
     // A password byte whose scrambled form is a line end.
-    EXPECT_THROW(composeSetupFile(ok, ok, ok, QStringLiteral("\x11")), toolkit::Failure);
-    EXPECT_THROW(composeSetupFile(ok, ok, ok, QStringLiteral("a\nb")), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(ok, ok, ok, QStringLiteral("\x11")), toolkit::Failure);
+    EXPECT_THROW(db::composeSetupFile(ok, ok, ok, QStringLiteral("a\nb")), toolkit::Failure);
 }
 
 TEST_F(SetupFileTest, TheWriterToolWritesAFileTheReaderUnderstands)
@@ -522,8 +523,8 @@ TEST_F(SetupFileTest, TheWriterToolWritesAFileTheReaderUnderstands)
     ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
-    ConnectionParams params = filledParams();
-    EXPECT_EQ(readSetupFile(params), SetupFileResult::Read);
+    db::ConnectionParams params = filledParams();
+    EXPECT_EQ(db::readSetupFile(params), db::SetupFileResult::Read);
     expectParams(params, QStringLiteral("127.0.0.1,1433"), QString(), QStringLiteral("zarvo"),
                  QStringLiteral(u"p\u0627ss word;1"));
 }

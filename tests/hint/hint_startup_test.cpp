@@ -1,4 +1,4 @@
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 #include "components/hint/flatbutton.h"
 #include "components/hint/hintlabel.h"
 #include "components/msgform/messagelabel.h"

@@ -1,4 +1,4 @@
-#include "app/mainwindow.h"
+#include "app/startupwindows.h"
 
 #include "toolkit/guardedapplication.h"
 
