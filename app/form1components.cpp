@@ -7,6 +7,8 @@
 #include "toolkit/datasource.h"
 #include "toolkit/uifont.h"
 
+#include <QFileDialog>
+
 namespace {
 // The settings the three message components share; they differ in alignment, picture
 // and lines.
@@ -76,4 +78,13 @@ void TForm1::createComponents()
     MsgFormHelp =
         makeMessageForm(this, "MsgFormHelp", TAlignment::taRightJustify, TMsgPicType::Information);
     MsgFormHelp->MessageList1() = form1texts::helpLines();
+
+    // No title, starting folder or default extension; the choices show as described.
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog1->setNameFilters(form1texts::scriptFileFilters());
+    OpenDialog1->setWindowTitle(QString());
 }

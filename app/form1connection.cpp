@@ -1,4 +1,3 @@
-#include "app/offthreadwork.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
@@ -6,6 +5,7 @@
 #include "connection/fallbacklogin.h"
 #include "connection/serverconnection.h"
 #include "connection/setupfile.h"
+#include "toolkit/backgroundwork.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/guardedapplication.h"
 
@@ -22,7 +22,10 @@ public:
     }
     void open() override
     {
-        runOffInterfaceThread([this] { m_connection.open(); });
+        toolkit::runWhileRepainting([this] {
+            m_connection.open();
+            return true;
+        });
     }
     void close() override { m_connection.close(); }
 

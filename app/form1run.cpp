@@ -1,10 +1,10 @@
 // Running the script: the run button's handler and the window's states around it.
 
 #include "app/form1texts.h"
-#include "app/offthreadwork.h"
 #include "app/scriptcommand.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
+#include "components/scriptview/scriptview.h"
 #include "connection/batchlimit.h"
 #include "connection/connectionstring.h"
 #include "connection/dberror.h"
@@ -12,9 +12,9 @@
 #include "connection/dbtable.h"
 #include "connection/serverconnection.h"
 #include "connection/servicesettings.h"
+#include "toolkit/backgroundwork.h"
 
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -51,14 +51,6 @@ QString packetSizeAttribute(qint64 bytes)
 
 } // namespace
 
-QStringList TForm1::scriptLines() const
-{
-    QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 QString TForm1::currentDatabaseName() const
 {
     // A table with no rows names no database: the script runs in the login's default one.
@@ -69,8 +61,8 @@ QString TForm1::currentDatabaseName() const
 
 void TForm1::BitBtnDoClick()
 {
-    const QStringList lines = scriptLines();
-    if (scriptcommand::holdsOnlyBlanks(Memo1->toPlainText())) {
+    // The view is the only source of the script; its text is read in place, never copied.
+    if (scriptcommand::holdsOnlyBlanks(Memo1->script().text())) {
         MsgForm2->ShowMessageIndex(2);
         return;
     }
@@ -89,8 +81,8 @@ void TForm1::BitBtnDoClick()
     try {
         ProgressBar1->setValue(ProgressBar1->value() + kProgressStep);
 
-        command = scriptcommand::buildScriptCommand(
-            lines.size(), [&lines](qsizetype i) { return QStringView(lines.at(i)); });
+        command = scriptcommand::buildScriptCommand(Memo1->lineCount(),
+                                                    [this](qsizetype i) { return Memo1->line(i); });
         batchLineCount = command.lineCount;
         const QString packetSize = packetSizeAttribute(qint64(command.text.size()) * 2);
         // The batch goes as one entry holding its own line breaks: no second copy.
@@ -105,7 +97,10 @@ void TForm1::BitBtnDoClick()
         query->setCommandTimeout(db::configuredCommandTimeout());
 
         // The window keeps painting while the server works; it takes no input meanwhile.
-        runOffInterfaceThread([query] { query->execute(); });
+        toolkit::runWhileRepainting([query] {
+            query->execute();
+            return true;
+        });
         MsgForm1->ShowMessageIndex(1);
     } catch (const toolkit::Failure &failure) {
         std::optional<qsizetype> fileLine;

@@ -3,6 +3,7 @@
 #include "app/form1texts.h"
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "components/msgform/tmsgform.h"
+#include "components/scriptview/scriptview.h"
 #include "connection/dbconnection.h"
 #include "toolkit/bevelpanel.h"
 #include "toolkit/guard.h"
@@ -13,7 +14,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -82,16 +82,12 @@ void TForm1::buildControls()
     Label1->adjustSize();
     Label1->move(labelRight - Label1->width() + 1, 8);
 
-    Memo1 = new QPlainTextEdit(Panel1);
+    // Read-only, never wraps, both bars always shown: the view is made so. Empty at start.
+    Memo1 = new ScriptView(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(7, 35, 410, 176);
-    Memo1->setReadOnly(true);
     Memo1->setLayoutDirection(Qt::LeftToRight);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFocusPolicy(Qt::ClickFocus); // not a tab stop
-    Memo1->setTabChangesFocus(true);
 
     DbLookupComboBoxTnc1 = new TDbLookupComboBoxTnc(Panel1); // list settings: createComponents
     DbLookupComboBoxTnc1->setObjectName(QStringLiteral("DbLookupComboBoxTnc1"));
@@ -116,6 +112,8 @@ void TForm1::buildControls()
     connect(BitBtnDo, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtnDoClick));
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtn2Click));
+    connect(BitBtnSelectFile, &QPushButton::clicked, this,
+            toolkit::guard(this, &TForm1::BitBtnSelectFileClick));
 
     // BitBtn2 is the window's cancel button: Esc presses it wherever the focus is.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

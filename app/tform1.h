@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ScriptView;
 class TMsgForm;
 class TfrmHint;
 namespace db {
@@ -19,9 +20,9 @@ class DataSource;
 class Failure;
 } // namespace toolkit
 
+class QFileDialog;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -43,7 +44,9 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+    // The read-only script view; the run reads its lines with Memo1->lineCount() and
+    // Memo1->line(i) (see ScriptView).
+    ScriptView *Memo1 = nullptr;
     TDbLookupComboBoxTnc *DbLookupComboBoxTnc1 = nullptr;
     QPushButton *BitBtnSelectFile = nullptr;
     QPushButton *BitBtnDo = nullptr;
@@ -57,6 +60,7 @@ public:
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
 
     // Filled once by the creation sequence from the set-up file; read-only after that.
     const db::ConnectionParams &connectionParams() const { return m_connectionParams; }
@@ -97,14 +101,13 @@ protected:
 private Q_SLOTS:
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtnSelectFileClick();
 
 private:
     void buildControls();
     void createComponents();
     void FormClose();
 
-    // The script view's lines, in view order.
-    QStringList scriptLines() const;
     // The database of the alias table's current row; empty when the table has no rows.
     QString currentDatabaseName() const;
     // Writes the failure into MsgForm2's first list and shows it.

@@ -1,14 +1,15 @@
-// A 50 MB script through the program's own path (read and decoded from cp1256, split into
-// lines, separators dropped, sent as one batch by the database service off the interface
-// thread) against FreeTDS's `tsql` sending the same statements from the same file, both to
-// the stand-in server. Prints both times, their ratio (target at most 1.10) and the time to
-// build the command text alone (target under 0.2 s).
+// A 50 MB script through the program's own path (read and decoded from cp1256 and split into
+// lines by the script view's loader, separators dropped, sent as one batch by the database service
+// off the interface thread) against FreeTDS's `tsql` sending the same statements from the same
+// file, both to the stand-in server. Prints both times, their ratio (target at most 1.10) and the
+// time to build the command text alone (target under 0.2 s).
 
-#include "app/offthreadwork.h"
 #include "app/scriptcommand.h"
+#include "components/scriptview/scriptfile.h"
 #include "connection/dberror.h"
 #include "connection/dbquery.h"
 #include "tests/support/standinprocess.h"
+#include "toolkit/backgroundwork.h"
 #include "toolkit/codepage.h"
 
 #include <QCoreApplication>
@@ -56,35 +57,6 @@ QString makeScript(int *statements)
     return script;
 }
 
-// What the program does from the file to the batch: decode, index lines, drop separators.
-struct Loaded {
-    QString text;
-    QList<QStringView> lines;
-};
-
-Loaded loadScript(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw db::DbError(QStringLiteral("cannot read %1").arg(path));
-    Loaded loaded;
-    loaded.text = toolkit::fromCp1256(file.readAll());
-    const QStringView all(loaded.text);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QChar c = all.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            loaded.lines.append(all.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < all.size() && all.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < all.size())
-        loaded.lines.append(all.mid(start));
-    return loaded;
-}
-
 struct ProgramTimes {
     double total = 0;
     double buildCommand = 0;
@@ -96,11 +68,12 @@ ProgramTimes runProgram(const StandinProcess &server, const QString &database, c
     ProgramTimes times;
     QElapsedTimer clock;
     clock.start();
-    const Loaded loaded = loadScript(path);
+    // The program's own loader, as the file button uses it.
+    const ScriptText loaded = scriptfile::load(path);
     QElapsedTimer build;
     build.start();
     scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-        loaded.lines.size(), [&loaded](qsizetype i) { return loaded.lines.at(i); });
+        loaded.lineCount(), [&loaded](qsizetype i) { return loaded.line(i); });
     times.buildCommand = seconds(build);
 
     db::DbQuery query;
@@ -114,7 +87,10 @@ ProgramTimes runProgram(const StandinProcess &server, const QString &database, c
     query.setCommandTimeout(0);
     QElapsedTimer execute;
     execute.start();
-    runOffInterfaceThread([&query] { query.execute(); });
+    toolkit::runWhileRepainting([&query] {
+        query.execute();
+        return true;
+    });
     query.close();
     times.execute = seconds(execute);
     times.total = seconds(clock);
@@ -176,16 +152,16 @@ int main(int argc, char **argv)
         QList<double> buildOnly;
         QList<double> buildCpu; // processor time: what a busy machine does not inflate
         {
-            const Loaded loaded = loadScript(cp1256Path);
+            const ScriptText loaded = scriptfile::load(cp1256Path);
             for (int i = 0; i < 5; ++i) {
                 QElapsedTimer clock;
                 clock.start();
                 const std::clock_t cpuStart = std::clock();
                 const scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-                    loaded.lines.size(), [&loaded](qsizetype k) { return loaded.lines.at(k); });
+                    loaded.lineCount(), [&loaded](qsizetype k) { return loaded.line(k); });
                 buildOnly << seconds(clock);
                 buildCpu << double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-                if (command.lineCount + command.droppedLines.size() != loaded.lines.size())
+                if (command.lineCount + command.droppedLines.size() != loaded.lineCount())
                     return 1;
             }
         }

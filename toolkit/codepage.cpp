@@ -21,11 +21,17 @@ constexpr const char *kCodePage = "windows-1256";
 }
 } // namespace
 
-QString fromCp1256(const QByteArray &bytes)
+QStringDecoder cp1256Decoder()
 {
     QStringDecoder decoder(kCodePage);
     if (!decoder.isValid())
         failUnusableConverter();
+    return decoder;
+}
+
+QString fromCp1256(const QByteArray &bytes)
+{
+    QStringDecoder decoder = cp1256Decoder();
     return decoder.decode(bytes);
 }
 

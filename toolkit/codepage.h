@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 namespace toolkit {
 
@@ -9,6 +10,9 @@ namespace toolkit {
 // Conversion happens only here, at the file boundary. Both throw Failure when the
 // platform has no converter for the code page.
 QString fromCp1256(const QByteArray &bytes);
+
+// A decoder from cp1256, for text that arrives in pieces.
+QStringDecoder cp1256Decoder();
 
 // Encodes into cp1256. Characters the code page lacks (the Persian yeh U+06CC, Persian
 // digits) cannot be written; *ok tells whether every character made it.

@@ -1,6 +1,7 @@
 #include "app/form1texts.h"
 #include "app/startupwindows.h"
 #include "components/msgform/tmsgform.h"
+#include "components/scriptview/scriptview.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/qstringprint.h"
 #include "toolkit/guardedapplication.h"
@@ -9,7 +10,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -66,7 +66,10 @@ TEST(MainWindow, StartsIdleWithTheRunButtonDisabled)
     EXPECT_TRUE(form.Memo1->isReadOnly());
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form.Memo1->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.Memo1->lineCount(), 0);
+    EXPECT_EQ(form.Memo1->font().pixelSize(), 11);
     EXPECT_EQ(form.Memo1->focusPolicy() & Qt::TabFocus, 0);
     for (QPushButton *button : {form.BitBtnSelectFile, form.BitBtnDo, form.BitBtn1, form.BitBtn2}) {
         EXPECT_FALSE(button->isDefault());

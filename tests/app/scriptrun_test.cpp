@@ -2,6 +2,7 @@
 // answered by the test.
 
 #include "app/startupwindows.h"
+#include "components/scriptview/scriptview.h"
 #include "connection/dbquery.h"
 #include "connection/dbtable.h"
 #include "startupfixture.h"

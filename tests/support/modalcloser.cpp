@@ -25,6 +25,7 @@ void ModalCloser::poll()
     if (!modal || !modal->isVisible() || modal == m_lastHandled)
         return;
     m_lastHandled = modal;
+    modal->installEventFilter(this); // to see it hide: a dialog kept for reuse comes back
     if (m_actions.isEmpty()) {
         m_unexpected.append(QString::fromLatin1(modal->metaObject()->className()));
         if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -37,6 +38,13 @@ void ModalCloser::poll()
         m_seenTexts.append(box->text());
     Action action = m_actions.takeFirst();
     action(modal);
+}
+
+bool ModalCloser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched == m_lastHandled)
+        m_lastHandled = nullptr;
+    return QObject::eventFilter(watched, event);
 }
 
 ModalCloser::Action ModalCloser::pressKey(int key, Qt::KeyboardModifiers modifiers)

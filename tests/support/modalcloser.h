@@ -37,6 +37,9 @@ public:
     // closed, so that a test fails on them instead of hanging.
     const QStringList &unexpected() const { return m_unexpected; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void poll();
 

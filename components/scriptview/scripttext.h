@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// A script's text held once, as decoded, with an index of where each line starts. Lines
+// end at CR LF, at a lone CR and at a lone LF; a line break at the very end gives no extra
+// empty line, so an empty text has no lines. No line is copied: line() is a view into the
+// one text.
+class ScriptText {
+public:
+    ScriptText() = default;
+    // Indexes `text`, which it keeps as it is, line breaks included.
+    static ScriptText fromText(QString text);
+
+    qsizetype lineCount() const { return qsizetype(m_starts.size()); }
+    // Line `index` (0-based) without its line break. The view stays valid while this
+    // ScriptText (or a copy of it) lives.
+    QStringView line(qsizetype index) const;
+    qsizetype lineLength(qsizetype index) const { return line(index).size(); }
+    qsizetype longestLineLength() const { return m_longestLine; }
+
+    // The whole text as the file gave it, line breaks included.
+    QStringView text() const { return m_text; }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    // Where line `index` starts in text().
+    qsizetype lineStart(qsizetype index) const { return m_starts[size_t(index)]; }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_starts;
+    qsizetype m_longestLine = 0;
+};
