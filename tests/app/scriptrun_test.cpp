@@ -7,9 +7,13 @@
 #include "connection/dbtable.h"
 #include "startupfixture.h"
 #include "tests/support/modalcloser.h"
+#include "toolkit/codepage.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -407,6 +411,45 @@ TEST_F(ScriptRun, CloseRequestDuringARunWaitsForTheOutcome)
     EXPECT_EQ(outcome.lines, QStringList{kSuccess});
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(rows("Company1"), QStringList{"done"});
+}
+
+TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreaksIntact)
+{
+    openWindow();
+    chooseCompany(2);
+    // A cp1256 file with CR LF, a lone LF and a lone CR, as files from other editors come.
+    const QString script = QStringLiteral("INSERT INTO dbo.T VALUES (1, N'مشتري ويژه');\r\n"
+                                          "GO\n"
+                                          "UPDATE T SET Note = Note || ' ok';\r"
+                                          "go\r\n"
+                                          "SELECT * FROM NoSuchTable;\r\n");
+    bool encoded = false;
+    const QByteArray bytes = toolkit::toCp1256(script, &encoded);
+    ASSERT_TRUE(encoded);
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("upgrade.sql"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    closer.then([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+
+    const Outcome outcome = run();
+    ASSERT_EQ(outcome.lines.size(), 6) << outcome.lines.join('|').toStdString();
+    EXPECT_TRUE(outcome.lines.at(2).contains(QLatin1String("NoSuchTable")));
+    EXPECT_EQ(outcome.lines.at(3), kLineEquals + QStringLiteral(" 5"));
+    EXPECT_EQ(rows("Company2"), QStringList{QStringLiteral("مشتري ويژه ok")});
+    EXPECT_TRUE(rows("Company1").isEmpty());
+    expectIdleAfterTheRun();
 }
 
 } // namespace
