@@ -71,8 +71,8 @@ inline QString hintTitle()
     return QStringLiteral("توجه :");
 }
 
-// OpenDialog1: "Sql script file And Text File|*.SQL;*.TXT|Sql Script File|*.sql|Text
-// File|*.txt" in Qt's form, description then patterns.
+// OpenDialog1: "Sql script file And Text File|*.SQL;*.TXT|Sql Script File|*.sql|Text File|*.txt"
+// in Qt's form, description then patterns.
 inline QStringList scriptFileFilters()
 {
     return {QStringLiteral("Sql script file And Text File (*.SQL *.TXT)"),

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,31 +13,43 @@
 
 namespace toolkit {
 
-bool openRegularFile(QFile &file, const QString &path)
+bool openRegularFile(QFile &file, const QString &path, QString *error)
 {
+    QString reason;
 #ifdef Q_OS_UNIX
     // Checking the type before opening would leave a gap in which the entry can become a
-    // FIFO; open without blocking, then ask the open descriptor what it is.
+    // FIFO; open without blocking, so a FIFO never waits for a writer, then ask the open
+    // descriptor what it is.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return false;
+    if (fd < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            reason = QStringLiteral("It is not a regular file.");
+            ::close(fd);
+        } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+                   !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            reason = file.errorString();
+            ::close(fd);
+        } else {
+            return true;
+        }
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 #else
-    if (!QFileInfo(path).isFile())
-        return false;
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+    if (!QFileInfo(path).isFile()) {
+        reason = QFileInfo::exists(path) ? QStringLiteral("It is not a regular file.")
+                                         : QStringLiteral("No such file.");
+    } else {
+        file.setFileName(path);
+        if (file.open(QIODevice::ReadOnly))
+            return true;
+        reason = file.errorString();
+    }
 #endif
+    if (error)
+        *error = reason;
+    return false;
 }
 
 BoundedRead readRegularFile(const QString &path, qint64 capBytes)

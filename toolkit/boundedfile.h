@@ -12,8 +12,9 @@ namespace toolkit {
 // socket is no file. Such entries, and files over the cap, count as files that cannot be read.
 
 // Opens `path` read-only when, and only when, it is a regular file (links followed). Never
-// blocks, not even on a FIFO. Returns false with `file` closed otherwise.
-bool openRegularFile(QFile &file, const QString &path);
+// blocks, not even on a FIFO. Returns false with `file` closed otherwise, and the reason in
+// *error when asked.
+bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
 
 struct BoundedRead {
     enum Status {

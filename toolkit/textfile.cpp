@@ -1,7 +1,7 @@
 #include "toolkit/textfile.h"
 
+#include "toolkit/boundedfile.h"
 #include "toolkit/failure.h"
-#include "toolkit/regularfile.h"
 #include "toolkit/textdecoding.h"
 
 #include <QDir>

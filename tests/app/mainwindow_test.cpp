@@ -1,7 +1,7 @@
-#include "app/form1texts.h"
 #include "app/startupwindows.h"
 #include "components/msgform/tmsgform.h"
 #include "components/scriptview/scriptview.h"
+#include "expectedtexts.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/qstringprint.h"
 #include "toolkit/guardedapplication.h"
@@ -47,12 +47,12 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem)
     // The label sizes itself to its text and keeps its right edge at 409.
     EXPECT_EQ(form.Label1->geometry().right(), 301 + 108 - 1);
     EXPECT_EQ(form.Label1->y(), 8);
-    EXPECT_EQ(form.Label1->text(), form1texts::label1());
+    EXPECT_EQ(form.Label1->text(), expected::label1);
 
-    EXPECT_EQ(form.BitBtnSelectFile->text(), form1texts::selectFileCaption());
-    EXPECT_EQ(form.BitBtnDo->text(), form1texts::runCaption());
-    EXPECT_EQ(form.BitBtn1->text(), form1texts::helpCaption());
-    EXPECT_EQ(form.BitBtn2->text(), form1texts::exitCaption());
+    EXPECT_EQ(form.BitBtnSelectFile->text(), expected::selectFileCaption);
+    EXPECT_EQ(form.BitBtnDo->text(), expected::runCaption);
+    EXPECT_EQ(form.BitBtn1->text(), expected::helpCaption);
+    EXPECT_EQ(form.BitBtn2->text(), expected::exitCaption);
 }
 
 TEST(MainWindow, StartsIdleWithTheRunButtonDisabled)
@@ -116,7 +116,11 @@ TEST_P(MainWindowCloses, AndTheEventLoopEnds)
         GetParam().act(form);
     });
     // A watchdog so that a window that does not close fails the test instead of hanging.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    // It lives in this test only, so a later test's loop never meets it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
     EXPECT_EQ(toolkit::GuardedApplication::instance()->run(form), 0);
     EXPECT_TRUE(acted);
     EXPECT_FALSE(form.isVisible());
@@ -160,9 +164,8 @@ TEST(MainWindow, HelpButtonShowsTheSixHelpLinesAndChangesNothing)
     closer.then(readAndClose);
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
 
-    const QString expected = form1texts::helpLines().join(QLatin1Char('\r')) + QLatin1Char('\r');
+    const QString expected = expected::helpLines.join(QLatin1Char('\r')) + QLatin1Char('\r');
     EXPECT_EQ(shownCaption, expected);
-    EXPECT_EQ(form1texts::helpLines().size(), 6);
     EXPECT_EQ(closer.seenClasses(), QStringList{QStringLiteral("TShowMsgForm")});
     EXPECT_EQ(form.MsgFormHelp->ModalResult(), 1);
     EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("SELECT 1;"));
@@ -183,17 +186,17 @@ TEST(MainWindow, MessageComponentsAreConfiguredAsTheWindowNeedsThem)
         {form.MsgForm1,
          TAlignment::taLeftJustify,
          TMsgPicType::Information,
-         {form1texts::successLine()},
+         {expected::successLine},
          {}},
         {form.MsgForm2,
          TAlignment::taLeftJustify,
          TMsgPicType::Error,
-         {form1texts::failureLine(), {}, {}, {}, {}, {}},
-         {form1texts::noFileLine()}},
+         {expected::failureLine, {}, {}, {}, {}, {}},
+         {expected::noFileLine}},
         {form.MsgFormHelp,
          TAlignment::taRightJustify,
          TMsgPicType::Information,
-         form1texts::helpLines(),
+         expected::helpLines,
          {}},
     };
     for (const Expected &e : table) {

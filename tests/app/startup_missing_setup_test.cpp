@@ -51,7 +51,11 @@ TEST_P(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
     auto *app = toolkit::GuardedApplication::instance();
     EXPECT_TRUE(app->terminationRequested());
     EXPECT_EQ(app->tag(), TForm1::kMissingSetupFileTag);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); }); // fails instead of hanging
+    // Fails instead of hanging; lives in this test only.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
     EXPECT_EQ(app->run(*form), 0);
     EXPECT_FALSE(form->isVisible());
 

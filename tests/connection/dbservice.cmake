@@ -13,6 +13,13 @@ add_gtest(dbservice_noserver_test
 
 add_gtest(dbservice_integration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_integration_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dbtable_integration_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dbservicefixture.h
+  LIBS connection standin_fixture Qt6::Test testmain_core)
+
+add_gtest(dbservice_servers_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_servers_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dbservicefixture.h
   LIBS connection standin_fixture Qt6::Test testmain_core
   RESOURCE_LOCK udp1434) # one of its tests answers as the SQL Server Browser
 

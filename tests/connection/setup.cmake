@@ -1,6 +1,7 @@
 # The set-up file, the password scrambling, the fallback login and the login probing.
 add_gtest(setupfile_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setupfile_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/passwordscramble_test.cpp
   LIBS connection testmain_core)
 # The test runs the built set-up file writer as the demo does.
 add_dependencies(setupfile_test write-setup-file)
@@ -9,5 +10,6 @@ target_compile_definitions(setupfile_test PRIVATE
 
 add_gtest(serverconnection_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconnection_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/fallbacklogin_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/fakeconnectionattempt.h
   LIBS connection testmain_core)
