@@ -5,8 +5,35 @@
 #include "connection/fallbacklogin.h"
 #include "connection/serverconnection.h"
 #include "connection/setupfile.h"
+#include "toolkit/backgroundwork.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/guardedapplication.h"
+
+namespace {
+
+// A test connection whose login waits off the interface thread, so that the window keeps
+// painting during a run's login attempts (each may wait for the login time-out).
+class OffThreadConnectionAttempt : public db::ConnectionAttempt {
+public:
+    void setLoginPrompt(bool prompt) override { m_connection.setLoginPrompt(prompt); }
+    void setConnectionString(const QString &text) override
+    {
+        m_connection.setConnectionString(text);
+    }
+    void open() override
+    {
+        toolkit::runWhileRepainting([this] {
+            m_connection.open();
+            return true;
+        });
+    }
+    void close() override { m_connection.close(); }
+
+private:
+    db::DbConnection m_connection;
+};
+
+} // namespace
 
 void TForm1::FormCreate()
 {
@@ -47,7 +74,11 @@ QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QSt
                                       QString IntegratedFlag)
 {
     db::ServerConnectionEnv env;
-    env.makeTestConnection = [] { return std::make_unique<db::DbConnection>(); };
+    env.makeTestConnection = [this]() -> std::unique_ptr<db::ConnectionAttempt> {
+        if (m_running)
+            return std::make_unique<OffThreadConnectionAttempt>();
+        return std::make_unique<db::DbConnection>();
+    };
     env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
     env.fallback = db::readFallbackLogin();
     return db::BuildConnectionString(std::move(ServerName), std::move(LoginName),

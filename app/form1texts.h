@@ -41,6 +41,11 @@ inline QString errorEqualsLine()
 {
     return QStringLiteral("خطا =");
 }
+// MsgForm2: the start of the line that tells where in the file the script failed.
+inline QString lineEqualsLine()
+{
+    return QStringLiteral("سطر =");
+}
 inline QString noFileLine()
 {
     return QStringLiteral("فايلي انتخاب نشده است");

@@ -109,6 +109,7 @@ void TForm1::buildControls()
     QWidget::setTabOrder(BitBtn1, BitBtn2);
     DbLookupComboBoxTnc1->setFocus();
 
+    connect(BitBtnDo, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtnDoClick));
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, toolkit::guard(this, &TForm1::BitBtn2Click));
     connect(BitBtnSelectFile, &QPushButton::clicked, this,
@@ -137,6 +138,11 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // The window takes no input while a script runs; the close box waits for the outcome.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
     toolkit::guarded([this] { FormClose(); });
     event->accept();
 }

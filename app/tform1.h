@@ -5,16 +5,20 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class ScriptView;
 class TMsgForm;
 class TfrmHint;
 namespace db {
 class DbConnection;
+class DbQuery;
 class DbTable;
 } // namespace db
 namespace toolkit {
 class DataSource;
-}
+class Failure;
+} // namespace toolkit
 
 class QFileDialog;
 class QFrame;
@@ -82,6 +86,14 @@ public:
 
     static constexpr int kProgressStep = 10;
 
+    // Whether a script run is going on (from the run button to the end of the outcome
+    // message).
+    bool isRunning() const { return m_running; }
+
+    // The run button: sends the script view's lines, less the separator lines, as one batch
+    // to the chosen company's database and reports the outcome.
+    void BitBtnDoClick();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -96,7 +108,15 @@ private:
     void createComponents();
     void FormClose();
 
+    // The database of the alias table's current row; empty when the table has no rows.
+    QString currentDatabaseName() const;
+    // Writes the failure into MsgForm2's first list and shows it.
+    void showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine);
+    // Step 12 of a run: the window back to its idle state, the command released.
+    void endRun(db::DbQuery *query);
+
     db::ConnectionParams m_connectionParams;
     bool m_placed = false;
+    bool m_running = false;
     TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
 };

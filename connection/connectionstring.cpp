@@ -105,7 +105,17 @@ QList<Item> parseOleDb(const QString &text)
     return items;
 }
 
-enum class Key { Provider, Server, Database, User, Password, Integrated, Ignored, Unknown };
+enum class Key {
+    Provider,
+    Server,
+    Database,
+    User,
+    Password,
+    Integrated,
+    PacketSize,
+    Ignored,
+    Unknown
+};
 
 Key classify(const QString &key)
 {
@@ -128,7 +138,7 @@ Key classify(const QString &key)
         {QStringLiteral("persist security info"), Key::Ignored},
         {QStringLiteral("auto translate"), Key::Ignored},
         {QStringLiteral("use procedure for prepare"), Key::Ignored},
-        {QStringLiteral("packet size"), Key::Ignored},
+        {QStringLiteral("packet size"), Key::PacketSize},
         {QStringLiteral("workstation id"), Key::Ignored},
         {QStringLiteral("application name"), Key::Ignored},
         {QStringLiteral("use encryption for data"), Key::Ignored},
@@ -157,6 +167,17 @@ bool readIntegrated(const QString &value)
         return false;
     throw DbError(
         QStringLiteral("The connection string's Integrated Security must be SSPI, True or False."));
+}
+
+// A packet size as SQL Server allows it: 512 to 32,767 bytes.
+int readPacketSize(const QString &value)
+{
+    bool ok = false;
+    const int size = value.trimmed().toInt(&ok);
+    if (!ok || size < 512 || size > 32767)
+        throw DbError(QStringLiteral(
+            "The connection string's Packet Size must be a number from 512 to 32767."));
+    return size;
 }
 
 struct ServerAddress {
@@ -246,6 +267,7 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
     QString user;
     QString password;
     bool integrated = false;
+    int packetSize = 0;
 
     const QList<Item> items = parseOleDb(oledb);
     if (items.isEmpty())
@@ -270,6 +292,9 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
             break;
         case Key::Integrated:
             integrated = readIntegrated(item.value);
+            break;
+        case Key::PacketSize:
+            packetSize = readPacketSize(item.value);
             break;
         case Key::Ignored:
             break;
@@ -306,6 +331,10 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
                 QLatin1Char(';');
     if (freeTds)
         text += QStringLiteral("TDS_Version={7.4};");
+    // FreeTDS asks the server for this size at login; other drivers take it only as a
+    // connection attribute, so it is left out of their string.
+    if (freeTds && packetSize > 0)
+        text += QStringLiteral("PacketSize=%1;").arg(packetSize);
     if (!database.isEmpty())
         text += QStringLiteral("Database=") + quote(database, QStringLiteral("database name")) +
                 QLatin1Char(';');

@@ -23,8 +23,10 @@ QString braceQuoteOdbcValue(const QString &value, const QString &driver, const Q
 
 // Translates an OLE DB style connection string for the SQL Server provider into the ODBC
 // driver's string. Keys in any letter case; values unquoted or quoted with " or ' (the quote
-// doubled inside). A string without a Provider uses `defaultProvider`. Throws DbError for an
-// empty or malformed string or another provider; the message never holds the password.
+// doubled inside). A string without a Provider uses `defaultProvider`. "Packet Size" (512 to
+// 32767) reaches FreeTDS as its PacketSize; other drivers take no packet size in the string. Throws
+// DbError for an empty or malformed string or another provider; the message never holds the
+// password.
 OdbcConnectionString
 buildOdbcConnectionString(const QString &oledb, const QString &odbcDriver,
                           const QString &defaultProvider = QStringLiteral("SQLOLEDB.1"));

@@ -2,9 +2,9 @@
 
 namespace db {
 
-DbError::DbError(QString message, QString sqlState, int nativeError)
+DbError::DbError(QString message, QString sqlState, int nativeError, int serverLine)
     : toolkit::Failure(std::move(message)), m_sqlState(std::move(sqlState)),
-      m_nativeError(nativeError)
+      m_nativeError(nativeError), m_serverLine(serverLine)
 {
 }
 

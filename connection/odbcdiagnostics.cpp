@@ -8,6 +8,22 @@
 
 namespace db {
 
+namespace {
+
+// SQL Server's driver-specific diagnostic field with the line of the batch a message names
+// (from Microsoft's msodbcsql.h; FreeTDS gives it too). Its type is SQLUSMALLINT.
+constexpr SQLSMALLINT kDiagServerLine = -1154;
+
+int readServerLine(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record)
+{
+    SQLUSMALLINT line = 0;
+    const SQLRETURN rc =
+        SQLGetDiagField(handleType, handle, record, kDiagServerLine, &line, sizeof line, nullptr);
+    return SQL_SUCCEEDED(rc) ? int(line) : 0;
+}
+
+} // namespace
+
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
 QString fromSqlWChar(const SQLWCHAR *text, qsizetype length)
@@ -56,6 +72,9 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         diagnostic.nativeError = static_cast<int>(native);
         const qsizetype kept = std::min<qsizetype>(length, qsizetype(text.size()) - 1);
         diagnostic.message = stripDriverPrefixes(fromSqlWChar(text.data(), kept));
+        // Only the server's own messages name a line of the batch.
+        if (!isClientMessage(diagnostic))
+            diagnostic.line = readServerLine(handleType, handle, record);
         records.append(diagnostic);
     }
     return records;

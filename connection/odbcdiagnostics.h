@@ -13,6 +13,9 @@ struct OdbcDiagnostic {
     QString sqlState;
     int nativeError = 0;
     QString message;
+    // The batch line a server's message names (SQL Server's driver field, 16 bits); 0 when
+    // there is none.
+    int line = 0;
 };
 
 // Converts between QString and ODBC's 16-bit wide characters (UTF-16 on every platform the

@@ -276,7 +276,8 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
                               .arg(diagnostic.message);
         disconnect();
     }
-    throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError);
+    throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError,
+                  diagnostic.line);
 }
 
 void OdbcSession::failLostConnection(const OdbcDiagnostic &diagnostic)

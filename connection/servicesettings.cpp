@@ -35,4 +35,12 @@ QString configuredOdbcDriver()
     return driver.isEmpty() ? defaultOdbcDriver() : driver;
 }
 
+int configuredCommandTimeout()
+{
+    const toolkit::IniFile settings(programSettingsFile());
+    const int seconds = settings.readInteger(
+        QStringLiteral("Run"), QStringLiteral("CommandTimeout"), kDefaultCommandTimeout);
+    return seconds >= 0 ? seconds : kDefaultCommandTimeout;
+}
+
 } // namespace db

@@ -5,7 +5,8 @@
 namespace db {
 
 // The program's settings file, Options/ScriptRunner.ini under the program's folder; its
-// section [Connection] holds the service's and the server connection's settings.
+// section [Connection] holds the service's and the server connection's settings, its
+// section [Run] those of a script run.
 QString programSettingsFile();
 
 // The ODBC driver used when the settings file names none.
@@ -20,5 +21,14 @@ inline constexpr qsizetype kMaxOdbcDriverNameBytes = 1000;
 // file or the key is missing or blank. Throws DbError naming the setting when the name is
 // longer than kMaxOdbcDriverNameBytes.
 QString configuredOdbcDriver();
+
+// The seconds a script may run when the settings file says nothing: the service's default
+// for a command.
+constexpr int kDefaultCommandTimeout = 30;
+
+// The seconds a script may run: `CommandTimeout` in section [Run] of the settings file, 0 to
+// wait for good. A missing, blank, malformed or negative value gives kDefaultCommandTimeout,
+// so that a slip in the file never makes a run wait for good.
+int configuredCommandTimeout();
 
 } // namespace db

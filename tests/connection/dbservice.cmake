@@ -4,6 +4,7 @@ add_gtest(dbservice_unit_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_connectionstring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_diagnostics_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbservice_runlimits_test.cpp
   LIBS connection testmain_core)
 
 add_gtest(dbservice_noserver_test

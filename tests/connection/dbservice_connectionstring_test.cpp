@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                         ";Password=p;Initial Catalog=" + persianDb,
                     "Driver={FreeTDS};Server={h};TDS_Version={7.4};Database={" + persianDb +
                         "};UID={" + persianLogin + "};PWD={p};"},
+        Translation{"PacketSizeForFreeTds", freeTds,
+                    "Provider=SQLOLEDB.1;Data Source=h;User ID=u;Password=p;Initial Catalog=d;"
+                    "Packet Size= 16392 ",
+                    "Driver={FreeTDS};Server={h};TDS_Version={7.4};PacketSize=16392;"
+                    "Database={d};UID={u};PWD={p};"},
+        Translation{"PacketSizeLeftOutForOtherDrivers", msDriver,
+                    "Provider=SQLOLEDB.1;Data Source=h;User ID=u;Password=p;Packet Size=8192",
+                    "Driver={ODBC Driver 17 for SQL Server};Server={h};UID={u};PWD={p};"},
         Translation{"OdbcRulesForOtherDrivers", msDriver,
                     "Provider=SQLOLEDB.1;Data Source=(local),1500;User ID=u;Password=\"a}b;c\"",
                     "Driver={ODBC Driver 17 for SQL Server};Server={(local),1500};UID={u};"
@@ -182,6 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NamedPipes", "Provider=SQLOLEDB.1;Data Source=np:h;Password=S3cret", "TCP"},
         Refusal{"BadIntegratedValue", "Provider=SQLOLEDB.1;Data Source=h;Integrated Security=maybe",
                 "Integrated Security"},
+        Refusal{"PacketSizeTooSmall", "Provider=SQLOLEDB.1;Data Source=h;Packet Size=511",
+                "512 to 32767"},
+        Refusal{"PacketSizeTooLarge", "Provider=SQLOLEDB.1;Data Source=h;Packet Size=32768",
+                "512 to 32767"},
+        Refusal{"PacketSizeNotANumber", "Provider=SQLOLEDB.1;Data Source=h;Packet Size=4k",
+                "Packet Size"},
         Refusal{"FreeTdsCannotCarryBraceSemicolon",
                 "Provider=SQLOLEDB.1;Data Source=h;User ID=u;Password=\"S3cr};et\"", "password"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });

@@ -41,6 +41,7 @@ TEST_F(DbServiceTest, RefusedLoginGivesTheServersText)
     } catch (const db::DbError &e) {
         EXPECT_EQ(text(e.message()), "Login failed for user 'sa'.");
         EXPECT_EQ(e.nativeError(), 18456);
+        EXPECT_EQ(e.serverLine(), 0); // a login names no line of a batch
         EXPECT_FALSE(e.message().contains(QLatin1String("Wrong;}Pw")));
         expectNoPassword(e);
     }
@@ -140,6 +141,7 @@ struct BatchError {
     QStringList lines;
     const char *markPattern; // rows of Marks the batch leaves behind
     QStringList marksLeft;
+    int line; // the batch line the server names
 };
 
 void PrintTo(const BatchError &b, std::ostream *os)
@@ -158,6 +160,7 @@ TEST_P(BatchErrorTest, IsReportedWithTheServersText)
     EXPECT_FALSE(failure->message().contains(QLatin1String("[FreeTDS]"))) << failure->what();
     expectNoPassword(*failure);
     EXPECT_EQ(marks(QString::fromLatin1(b.markPattern)), b.marksLeft);
+    EXPECT_EQ(failure->serverLine(), b.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,17 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
         BatchError{"First",
                    {"INSERT INTO NoSuchTable VALUES (1);", "INSERT INTO Marks VALUES ('first-b');"},
                    "first-%",
-                   {}},
+                   {},
+                   1},
         BatchError{"Middle",
                    {"INSERT INTO Marks VALUES ('middle-a');", "SELECT * FROM NoSuchTable;",
                     "INSERT INTO Marks VALUES ('middle-c');"},
                    "middle-%",
-                   {"middle-a"}},
+                   {"middle-a"},
+                   2},
         BatchError{"Last",
                    {"INSERT INTO Marks VALUES ('last-a');", "PRINT 'half way';",
                     "INSERT INTO Marks VALUES ('last-b');", "DELETE FROM NoSuchTable;"},
                    "last-%",
-                   {"last-a", "last-b"}}),
+                   {"last-a", "last-b"},
+                   4}),
     [](const ::testing::TestParamInfo<BatchError> &info) { return std::string(info.param.name); });
 
 TEST_F(DbServiceTest, FirstOfSeveralErrorsIsReported)
@@ -250,6 +256,7 @@ TEST_F(DbServiceTest, CommandTimeoutStopsTheServerAndKeepsTheConnectionUsable)
         FAIL() << "executed";
     } catch (const db::DbError &e) {
         EXPECT_TRUE(e.isTimeout()) << text(e.sqlState());
+        EXPECT_EQ(e.serverLine(), 0);
         EXPECT_TRUE(e.message().startsWith(QLatin1String("Timeout expired"))) << e.what();
         EXPECT_TRUE(e.message().contains(QLatin1String("1 second"))) << e.what();
         expectNoPassword(e);

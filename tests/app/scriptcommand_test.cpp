@@ -1,0 +1,135 @@
+#include "app/scriptcommand.h"
+#include "tests/support/qstringprint.h"
+
+#include <gtest/gtest.h>
+
+using namespace scriptcommand;
+
+namespace {
+
+struct SeparatorCase {
+    const char *name;
+    QString line;
+    bool separator;
+};
+
+void PrintTo(const SeparatorCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SeparatorRule : public ::testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(SeparatorRule, DecidesWhetherTheLineIsDropped)
+{
+    EXPECT_EQ(isSeparatorLine(GetParam().line), GetParam().separator);
+}
+
+const QChar nul(0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SeparatorRule,
+    ::testing::Values(SeparatorCase{"LowerCase", QStringLiteral("go"), true},
+                      SeparatorCase{"UpperCase", QStringLiteral("GO"), true},
+                      SeparatorCase{"BlankBeforeTabAfter", QStringLiteral(" Go\t"), true},
+                      SeparatorCase{"TabBeforeBlanksAfter", QStringLiteral("\tgO  "), true},
+                      SeparatorCase{"CarriageReturnAfter", QStringLiteral("go\r"), true},
+                      SeparatorCase{
+                          "NulAndControlsAround",
+                          QString(nul) + QStringLiteral("\x01\x1f go \x0b") + QString(nul), true},
+                      SeparatorCase{"Semicolon", QStringLiteral("go;"), false},
+                      SeparatorCase{"RepeatCount", QStringLiteral("GO 2"), false},
+                      SeparatorCase{"CommentedOut", QStringLiteral("-- go"), false},
+                      SeparatorCase{"Twice", QStringLiteral("gogo"), false},
+                      SeparatorCase{"SpaceInside", QStringLiteral("g o"), false},
+                      SeparatorCase{"Blanks", QStringLiteral("    "), false},
+                      SeparatorCase{"Empty", QString(), false},
+                      SeparatorCase{"ControlInside", QStringLiteral("g\x01o"), false},
+                      // Code 127 and the no-break space are not among codes 0 to 32.
+                      SeparatorCase{"DeleteAfter", QStringLiteral("go\x7f"), false},
+                      SeparatorCase{"NoBreakSpaceBefore", QStringLiteral("\u00a0go"), false},
+                      // Only A to Z fold: fullwidth g and o do not.
+                      SeparatorCase{"FullwidthLetters", QStringLiteral("\uff47\uff4f"), false},
+                      SeparatorCase{"PersianAfter", QStringLiteral("go \u0628"), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BlankScript, OnlyCodesUpToThirtyTwoCountAsBlank)
+{
+    EXPECT_TRUE(holdsOnlyBlanks(QString()));
+    EXPECT_TRUE(holdsOnlyBlanks(QStringLiteral("  \t\r\n\r\n") + QString(nul) + "\x1f"));
+    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("  \n x")));
+    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("\u00a0")));
+    // A separator alone is not blank: it gives a run whose batch is empty.
+    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("go")));
+}
+
+ScriptCommand buildFrom(const QStringList &view)
+{
+    return buildScriptCommand(view.size(),
+                              [&view](qsizetype i) { return QStringView(view.at(i)); });
+}
+
+TEST(BuildScriptCommand, DropsSeparatorsAndKeepsEveryOtherLineAsItIs)
+{
+    const QStringList view{QString::fromLatin1("  Select 1;  "),
+                           QStringLiteral("GO"),
+                           QString(),
+                           QStringLiteral("   "),
+                           QStringLiteral("go;"),
+                           QStringLiteral("\tgO ")};
+    const ScriptCommand command = buildFrom(view);
+    EXPECT_EQ(command.text, QStringLiteral("  Select 1;  \r\n\r\n   \r\ngo;\r\n"));
+    EXPECT_EQ(command.lineCount, 4);
+    EXPECT_EQ(command.droppedLines, (QList<qsizetype>{2, 6}));
+}
+
+TEST(BuildScriptCommand, SeparatorsOnlyGiveAnEmptyBatch)
+{
+    const ScriptCommand command = buildFrom({QStringLiteral("go"), QStringLiteral(" GO ")});
+    EXPECT_TRUE(command.text.isEmpty());
+    EXPECT_EQ(command.lineCount, 0);
+    EXPECT_EQ(command.droppedLines, (QList<qsizetype>{1, 2}));
+}
+
+struct MappingCase {
+    const char *name;
+    int reported;
+    qsizetype batchLines;
+    QList<qsizetype> dropped;
+    std::optional<qsizetype> fileLine;
+};
+
+void PrintTo(const MappingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LineMapping : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(LineMapping, GivesTheFileLineOrNone)
+{
+    const MappingCase &c = GetParam();
+    EXPECT_EQ(fileLineOfBatchLine(c.reported, c.batchLines, c.dropped), c.fileLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineMapping,
+    ::testing::Values(MappingCase{"NoDroppedLines", 7, 10, {}, 7},
+                      MappingCase{"DroppedBefore", 3, 10, {1, 2}, 5},
+                      MappingCase{"DroppedAfter", 3, 10, {4, 9}, 3},
+                      MappingCase{"DroppedRightBefore", 2, 3, {2}, 3},
+                      MappingCase{"DroppedAround", 4, 10, {2, 4, 5, 12}, 7},
+                      MappingCase{"FirstLineAfterLeadingSeparator", 1, 3, {1}, 2},
+                      MappingCase{"LastLine", 10, 10, {3, 14}, 11},
+                      MappingCase{"LastLineBeforeTrailingSeparators", 10, 10, {11, 12}, 10},
+                      MappingCase{"NoLine", 0, 10, {}, std::nullopt},
+                      MappingCase{"PastTheBatch", 11, 10, {}, std::nullopt},
+                      // In a batch of 70,000 lines, 1 may be line 1 or line 65,537: no answer.
+                      MappingCase{"PastTheFieldAmbiguous", 1, 70000, {}, std::nullopt},
+                      MappingCase{"LastOfTheFieldAmbiguous", 4464, 70000, {}, std::nullopt},
+                      // 4,465 + 65,536 lies past the batch's end, so 4,465 is the only reading.
+                      MappingCase{"LongBatchUnambiguous", 4465, 70000, {100}, 4466},
+                      MappingCase{"JustFitsTheField", 65535, 65535, {}, 65535}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,455 @@
+// The run button end to end: the real main window against the stand-in server, every dialog
+// answered by the test.
+
+#include "app/startupwindows.h"
+#include "components/scriptview/scriptview.h"
+#include "connection/dbquery.h"
+#include "connection/dbtable.h"
+#include "startupfixture.h"
+#include "tests/support/modalcloser.h"
+#include "toolkit/codepage.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// The system's texts, copied once.
+const QString kSuccess = QStringLiteral("عمليات با موفقيت انجام شد");
+const QString kFailure = QStringLiteral("عمليات با موفقيت انجام نشد");
+const QString kErrorEquals = QStringLiteral("خطا =");
+const QString kLineEquals = QStringLiteral("سطر =");
+const QString kNoFile = QStringLiteral("فايلي انتخاب نشده است");
+
+// What the window showed while an outcome message was up.
+struct Outcome {
+    QStringList lines; // the message's lines
+    bool runEnabled = true;
+    bool selectFileEnabled = true;
+    bool progressVisible = false;
+    int progress = -1;
+    std::optional<Qt::CursorShape> cursor; // the application-wide cursor, if any
+    bool running = false;
+};
+
+class ScriptRun : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        for (const char *company : {"Company1", "Company2"})
+            server.createDatabase(QString::fromLatin1(company),
+                                  QStringLiteral("CREATE TABLE T(Id INTEGER, Note TEXT);"));
+    }
+
+    // The window after a start with the set-up login; `password` may make the login fail.
+    void openWindow(const QString &password = QString::fromLatin1(kPassword))
+    {
+        writeSetupFile(QString::fromLatin1(kLogin), password);
+        form = createMainWindow();
+        form->show();
+    }
+
+    void chooseCompany(int aliasId)
+    {
+        ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QString::number(aliasId)));
+    }
+
+    // The script view holding `text`, as after choosing a file.
+    void loadScript(const QString &text)
+    {
+        form->Memo1->setPlainText(text);
+        form->BitBtnDo->setEnabled(true);
+    }
+
+    // Queues reading the next message window and the main window's state, then OK.
+    void expectOutcome(Outcome *outcome)
+    {
+        closer.then([this, outcome](QWidget *modal) {
+            auto *label = modal->findChild<QWidget *>(QStringLiteral("MsgLabel"));
+            ASSERT_NE(label, nullptr) << "not a message window";
+            QStringList lines = label->property("caption").toString().split(QLatin1Char('\r'));
+            lines.removeLast(); // every line ends in CR
+            outcome->lines = lines;
+            outcome->runEnabled = form->BitBtnDo->isEnabled();
+            outcome->selectFileEnabled = form->BitBtnSelectFile->isEnabled();
+            outcome->progressVisible = form->ProgressBar1->isVisible();
+            outcome->progress = form->ProgressBar1->value();
+            if (const QCursor *cursor = QGuiApplication::overrideCursor())
+                outcome->cursor = cursor->shape();
+            outcome->running = form->isRunning();
+            QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+        });
+    }
+
+    // Presses the run button and returns what the outcome message showed.
+    Outcome run()
+    {
+        Outcome outcome;
+        expectOutcome(&outcome);
+        QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
+        EXPECT_EQ(closer.pending(), 0) << "a queued dialog never appeared";
+        EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+        return outcome;
+    }
+
+    void expectIdleAfterTheRun()
+    {
+        EXPECT_TRUE(form->BitBtnDo->isEnabled());
+        EXPECT_TRUE(form->BitBtnSelectFile->isEnabled());
+        EXPECT_FALSE(form->ProgressBar1->isVisible());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(form->isRunning());
+        // The run's command object is released.
+        EXPECT_TRUE(form->findChildren<db::DbQuery *>().isEmpty());
+    }
+
+    QStringList rows(const char *company) const
+    {
+        return server.queryDatabase(QString::fromLatin1(company),
+                                    QStringLiteral("SELECT Note FROM T ORDER BY rowid"));
+    }
+
+    // The batches the server received on connections that ran in `database`.
+    QStringList batchesIn(const QString &database) const
+    {
+        QStringList texts;
+        for (const QJsonObject &line : server.journal()) {
+            if (line.value(QStringLiteral("database")).toString() == database)
+                texts << line.value(QStringLiteral("text")).toString();
+        }
+        return texts;
+    }
+
+    static QStringList failureLines(const QString &text, const QString &line = QString())
+    {
+        return {kFailure, kErrorEquals, text, line, QString(), QString()};
+    }
+
+    ModalCloser closer;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ScriptRun, SucceedsInTheChosenCompanyOnlyAndSendsTheLinesAsTheyAre)
+{
+    openWindow();
+    chooseCompany(2);
+    loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'one');\n"
+                              "  GO  \n"
+                              "  insert into T values (2, 'two');   \n"
+                              "\n"
+                              "go\n"));
+    const Outcome outcome = run();
+
+    EXPECT_EQ(outcome.lines, QStringList{kSuccess});
+    EXPECT_EQ(rows("Company2"), (QStringList{"one", "two"}));
+    EXPECT_TRUE(rows("Company1").isEmpty());
+    // One batch, in the chosen company, the separator lines gone and the others untouched.
+    EXPECT_EQ(batchesIn(QStringLiteral("Company2")),
+              QStringList{QStringLiteral("INSERT INTO T VALUES (1, 'one');\r\n"
+                                         "  insert into T values (2, 'two');   \r\n\r\n")});
+
+    // While the message was up the window was still busy; after it, idle again.
+    EXPECT_FALSE(outcome.runEnabled);
+    EXPECT_FALSE(outcome.selectFileEnabled);
+    EXPECT_TRUE(outcome.progressVisible);
+    EXPECT_EQ(outcome.progress, 10);
+    EXPECT_EQ(outcome.cursor, Qt::WaitCursor);
+    EXPECT_TRUE(outcome.running);
+    expectIdleAfterTheRun();
+}
+
+struct FailingScript {
+    const char *name;
+    QString script;
+    int fileLine;       // the line the message names
+    QStringList leftIn; // rows of Company1's T after the run
+};
+
+void PrintTo(const FailingScript &s, std::ostream *out)
+{
+    *out << s.name;
+}
+
+class ScriptRunError : public ScriptRun, public ::testing::WithParamInterface<FailingScript> {};
+
+TEST_P(ScriptRunError, ShowsTheServersTextAndTheFileLine)
+{
+    const FailingScript &s = GetParam();
+    openWindow();
+    chooseCompany(1);
+    loadScript(s.script);
+    const Outcome outcome = run();
+
+    ASSERT_EQ(outcome.lines.size(), 6) << outcome.lines.join('|').toStdString();
+    EXPECT_EQ(outcome.lines.at(0), kFailure);
+    EXPECT_EQ(outcome.lines.at(1), kErrorEquals);
+    EXPECT_TRUE(outcome.lines.at(2).contains(QLatin1String("NoSuchTable")))
+        << outcome.lines.at(2).toStdString();
+    EXPECT_EQ(outcome.lines.at(3), kLineEquals + QStringLiteral(" %1").arg(s.fileLine));
+    EXPECT_EQ(rows("Company1"), s.leftIn);
+    EXPECT_FALSE(outcome.runEnabled);
+    EXPECT_EQ(outcome.cursor, Qt::WaitCursor);
+    expectIdleAfterTheRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, ScriptRunError,
+    ::testing::Values(
+        FailingScript{"First",
+                      "go\nGO\nINSERT INTO NoSuchTable VALUES (1);\ngo\n"
+                      "INSERT INTO T VALUES (2, 'b');\n",
+                      3,
+                      {}},
+        FailingScript{"Middle",
+                      "INSERT INTO T VALUES (1, 'a');\n go\n\n-- a comment\n"
+                      "SELECT *\n  FROM NoSuchTable;\nGo\nINSERT INTO T VALUES (3, 'c');\n",
+                      5,
+                      {"a"}},
+        FailingScript{"Last",
+                      "INSERT INTO T VALUES (1, 'a');\ngo\nINSERT INTO T VALUES (2, 'b');\n"
+                      "GO\n\nDELETE FROM NoSuchTable;\ngo\ngo\n",
+                      6,
+                      {"a", "b"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ScriptRun, SeparatorsOnlyGiveTheServicesRefusal)
+{
+    openWindow();
+    chooseCompany(1);
+    loadScript(QStringLiteral("go\n  GO\t\n"));
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.lines, failureLines(QStringLiteral(
+                                 "The command text is empty: there is nothing to execute.")));
+    EXPECT_TRUE(batchesIn(QStringLiteral("Company1")).isEmpty());
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, BlankViewShowsTheNoFileMessageAndChangesNothing)
+{
+    openWindow();
+    loadScript(QStringLiteral("  \n\t\n   "));
+    const int connections = server.connectionCount();
+    Outcome outcome;
+    expectOutcome(&outcome);
+    QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
+    EXPECT_EQ(outcome.lines, QStringList{kNoFile});
+    // Nothing was started: buttons, bar and cursor as they were, no connection made.
+    EXPECT_TRUE(outcome.runEnabled);
+    EXPECT_TRUE(outcome.selectFileEnabled);
+    EXPECT_FALSE(outcome.progressVisible);
+    EXPECT_EQ(outcome.cursor, std::nullopt);
+    EXPECT_FALSE(outcome.running);
+    EXPECT_EQ(server.connectionCount(), connections);
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, RefusedLoginsShowTheConnectionMessageThenTheFailure)
+{
+    // The start gets in through the fallback login; by the run it is gone from the settings.
+    writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
+                  QFile::ReadOwner | QFile::WriteOwner);
+    openWindow(QStringLiteral("wrong"));
+    ASSERT_TRUE(form->ADOTable1->isActive());
+    writeSettings("", QFile::ReadOwner | QFile::WriteOwner);
+    loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
+
+    QString connectionMessage;
+    closer.then([&connectionMessage](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(box, nullptr) << "not a message box";
+        connectionMessage = box->text();
+        ASSERT_EQ(box->buttons().size(), 1);
+        box->buttons().first()->click();
+    });
+    const Outcome outcome = run();
+
+    // Part of the connection failure's text, as the plain message box shows it.
+    EXPECT_TRUE(connectionMessage.startsWith(
+        QStringLiteral("امکان برقراري ارتباط با بانک اطلاعات وجود ندارد")))
+        << connectionMessage.toStdString();
+    EXPECT_TRUE(connectionMessage.contains(QStringLiteral("Setup.exe")));
+    ASSERT_EQ(outcome.lines.size(), 6);
+    EXPECT_EQ(outcome.lines.at(1), kErrorEquals);
+    // With no login the connection string is the database name alone, which the service
+    // refuses.
+    EXPECT_TRUE(outcome.lines.at(2).startsWith(QLatin1String("The connection string is malformed")))
+        << outcome.lines.at(2).toStdString();
+    EXPECT_TRUE(outcome.lines.at(3).isEmpty());
+    EXPECT_TRUE(rows("Company1").isEmpty());
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, EmptyAliasTableRunsInTheLoginsDefaultDatabase)
+{
+    server.createDatabase(QStringLiteral("ZarvoMain"),
+                          QStringLiteral("DELETE FROM Alias_Zarvo; CREATE TABLE T(Id INTEGER, "
+                                         "Note TEXT);"));
+    openWindow();
+    ASSERT_TRUE(form->ADOTable1->isActive());
+    ASSERT_EQ(form->ADOTable1->rowCount(), 0);
+    loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'default');"));
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.lines, QStringList{kSuccess});
+    EXPECT_EQ(rows("ZarvoMain"), QStringList{"default"});
+    EXPECT_TRUE(rows("Company1").isEmpty());
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, ShortCommandTimeoutStopsALongScriptAndNamesNoLine)
+{
+    writeSettings("[Run]\nCommandTimeout=1\n", QFile::ReadOwner | QFile::WriteOwner);
+    openWindow();
+    chooseCompany(1);
+    loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'before');\nWAITFOR DELAY '00:00:10';\n"
+                              "INSERT INTO T VALUES (2, 'after');"));
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = run();
+    EXPECT_LT(clock.elapsed(), 8000);
+    ASSERT_EQ(outcome.lines.size(), 6);
+    EXPECT_TRUE(outcome.lines.at(2).startsWith(QLatin1String("Timeout expired")))
+        << outcome.lines.at(2).toStdString();
+    EXPECT_TRUE(outcome.lines.at(3).isEmpty());
+    EXPECT_EQ(rows("Company1"), QStringList{"before"});
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, SecondFailureShowsItsOwnTextAndNoStaleLine)
+{
+    writeSettings("[Run]\nCommandTimeout=1\n", QFile::ReadOwner | QFile::WriteOwner);
+    openWindow();
+    loadScript(QStringLiteral("go\nSELECT 1;\nSELECT * FROM NoSuchTable;"));
+    const Outcome first = run();
+    ASSERT_EQ(first.lines.size(), 6);
+    EXPECT_EQ(first.lines.at(3), kLineEquals + QStringLiteral(" 3"));
+
+    loadScript(QStringLiteral("WAITFOR DELAY '00:00:10';"));
+    const Outcome second = run();
+    ASSERT_EQ(second.lines.size(), 6);
+    EXPECT_EQ(second.lines.at(1), kErrorEquals);
+    EXPECT_TRUE(second.lines.at(2).startsWith(QLatin1String("Timeout expired")))
+        << second.lines.at(2).toStdString();
+    EXPECT_TRUE(second.lines.at(3).isEmpty()) << second.lines.at(3).toStdString();
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, WindowRepaintsAndTimersTickWhileTheServerWorks)
+{
+    openWindow();
+    chooseCompany(1);
+    loadScript(QStringLiteral("WAITFOR DELAY '00:00:02';"));
+
+    // While the run waits on the server (no message up), ask for repaints and count them.
+    int ticksDuringExecution = 0;
+    int paintsDuringExecution = 0;
+    bool executing = false;
+    struct PaintCounter : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } counter;
+    counter.onPaint = [&] {
+        if (executing)
+            ++paintsDuringExecution;
+    };
+    form->ProgressBar1->installEventFilter(&counter);
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        executing = form->isRunning() && QApplication::activeModalWidget() == nullptr &&
+                    !batchesIn(QStringLiteral("Company1")).isEmpty();
+        if (executing) {
+            ++ticksDuringExecution;
+            form->ProgressBar1->update();
+        }
+    });
+    ticker.start();
+    const Outcome outcome = run();
+    ticker.stop();
+
+    EXPECT_EQ(outcome.lines, QStringList{kSuccess});
+    EXPECT_GE(ticksDuringExecution, 10);
+    EXPECT_GE(paintsDuringExecution, 5);
+    expectIdleAfterTheRun();
+}
+
+TEST_F(ScriptRun, CloseRequestDuringARunWaitsForTheOutcome)
+{
+    openWindow();
+    chooseCompany(1);
+    loadScript(QStringLiteral("WAITFOR DELAY '00:00:01';\nINSERT INTO T VALUES (1, 'done');"));
+    bool closeAsked = false;
+    QTimer asker;
+    asker.setInterval(20);
+    QObject::connect(&asker, &QTimer::timeout, [&] {
+        if (!closeAsked && form->isRunning() && QApplication::activeModalWidget() == nullptr) {
+            closeAsked = true;
+            form->close();
+        }
+    });
+    asker.start();
+    const Outcome outcome = run();
+    asker.stop();
+    EXPECT_TRUE(closeAsked);
+    EXPECT_EQ(outcome.lines, QStringList{kSuccess});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(rows("Company1"), QStringList{"done"});
+}
+
+TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreaksIntact)
+{
+    openWindow();
+    chooseCompany(2);
+    // A cp1256 file with CR LF, a lone LF and a lone CR, as files from other editors come.
+    const QString script = QStringLiteral("INSERT INTO dbo.T VALUES (1, N'مشتري ويژه');\r\n"
+                                          "GO\n"
+                                          "UPDATE T SET Note = Note || ' ok';\r"
+                                          "go\r\n"
+                                          "SELECT * FROM NoSuchTable;\r\n");
+    bool encoded = false;
+    const QByteArray bytes = toolkit::toCp1256(script, &encoded);
+    ASSERT_TRUE(encoded);
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("upgrade.sql"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    closer.then([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+
+    const Outcome outcome = run();
+    ASSERT_EQ(outcome.lines.size(), 6) << outcome.lines.join('|').toStdString();
+    EXPECT_TRUE(outcome.lines.at(2).contains(QLatin1String("NoSuchTable")));
+    EXPECT_EQ(outcome.lines.at(3), kLineEquals + QStringLiteral(" 5"));
+    EXPECT_EQ(rows("Company2"), QStringList{QStringLiteral("مشتري ويژه ok")});
+    EXPECT_TRUE(rows("Company1").isEmpty());
+    expectIdleAfterTheRun();
+}
+
+} // namespace
