@@ -38,6 +38,24 @@ TEST_F(StartUp, WorkingSetupLoginOpensTheMainConnectionAndTheAliasTable)
     EXPECT_FALSE(toolkit::GuardedApplication::instance()->terminationRequested());
 }
 
+TEST_F(StartUp, ClosingTheWindowClosesTheMainConnectionAndTheAliasTable)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+    ModalCloser closer;
+    auto form = createMainWindow();
+    ASSERT_TRUE(form->ADOConnection1->isOpen());
+    const int connections = server.connectionCount();
+    form->show();
+
+    form->close();
+
+    EXPECT_FALSE(form->ADOConnection1->isOpen());
+    EXPECT_FALSE(form->ADOTable1->isActive());
+    // The server sees the main connection, the last one opened, go.
+    EXPECT_TRUE(server.waitForLog(QStringLiteral("connection %1 closed").arg(connections), 5000))
+        << server.log().toStdString();
+}
+
 TEST_F(StartUp, WrongPasswordWithAWorkingFallbackOpensThroughTheFallback)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
