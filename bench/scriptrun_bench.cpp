@@ -138,8 +138,15 @@ int main(int argc, char **argv)
         QTemporaryDir folder;
         const QString cp1256Path = folder.filePath(QStringLiteral("script.sql"));
         const QString utf8Path = folder.filePath(QStringLiteral("script-utf8.sql"));
-        for (const auto &[path, bytes] : {std::pair{cp1256Path, toolkit::toCp1256(script)},
-                                          std::pair{utf8Path, script.toUtf8()}}) {
+        // The same statements as one batch, as the program sends them: the stand-in's own cost
+        // of one very large batch then falls on both sides alike.
+        const QString oneBatchPath = folder.filePath(QStringLiteral("script-one-batch.sql"));
+        QString oneBatch = script;
+        oneBatch.replace(QStringLiteral("GO\r\n"), QString());
+        oneBatch += QStringLiteral("GO\r\n");
+        for (const auto &[path, bytes] :
+             {std::pair{cp1256Path, toolkit::toCp1256(script)},
+              std::pair{utf8Path, script.toUtf8()}, std::pair{oneBatchPath, oneBatch.toUtf8()}}) {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 throw db::DbError(QStringLiteral("cannot write %1").arg(path));
@@ -169,7 +176,7 @@ int main(int argc, char **argv)
         StandinProcess server;
         server.addLogin(kLogin, kPassword);
         for (int r = 0; r < rounds; ++r) {
-            for (const char *kind : {"Program", "Tsql"})
+            for (const char *kind : {"Program", "Tsql", "TsqlOne"})
                 server.createDatabase(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(r),
                                       QStringLiteral("CREATE TABLE T(Id INTEGER, Payload TEXT);"));
         }
@@ -181,6 +188,7 @@ int main(int argc, char **argv)
 
         QList<double> program;
         QList<double> tsql;
+        QList<double> tsqlOneBatch;
         QList<double> build;
         // The order alternates so that neither side always meets a warm or a busy machine.
         for (int r = 0; r < rounds; ++r) {
@@ -194,16 +202,18 @@ int main(int argc, char **argv)
                 tsql << runTsql(server, tsqlDb, utf8Path);
                 times = runProgram(server, programDb, cp1256Path);
             }
+            tsqlOneBatch << runTsql(server, QStringLiteral("TsqlOne%1").arg(r), oneBatchPath);
             program << times.total;
             build << times.buildCommand;
             std::printf("round %d: program %.3f s (command text %.3f s, sending and running "
-                        "%.3f s), tsql %.3f s\n",
-                        r + 1, times.total, times.buildCommand, times.execute, tsql.last());
+                        "%.3f s), tsql %.3f s, tsql as one batch %.3f s\n",
+                        r + 1, times.total, times.buildCommand, times.execute, tsql.last(),
+                        tsqlOneBatch.last());
             std::fflush(stdout);
         }
         // Both must have run every statement, or the times mean nothing.
         for (int r = 0; r < rounds; ++r) {
-            for (const char *kind : {"Program", "Tsql"}) {
+            for (const char *kind : {"Program", "Tsql", "TsqlOne"}) {
                 const QString name = QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(r);
                 const QStringList count =
                     server.queryDatabase(name, QStringLiteral("SELECT count(*) FROM T"));
@@ -216,8 +226,11 @@ int main(int argc, char **argv)
         }
         const double programMedian = median(program);
         const double tsqlMedian = median(tsql);
+        const double oneBatchMedian = median(tsqlOneBatch);
         std::printf("median of %d: program %.3f s, tsql %.3f s, ratio %.2f (target <= 1.10)\n",
                     rounds, programMedian, tsqlMedian, programMedian / tsqlMedian);
+        std::printf("against tsql sending the same statements as one batch: %.3f s, ratio %.2f\n",
+                    oneBatchMedian, programMedian / oneBatchMedian);
         std::printf("command text alone: fastest of 5 %.3f s (processor time %.3f s), median "
                     "%.3f s, in the runs %.3f s (target < 0.2 s)\n",
                     *std::min_element(buildOnly.begin(), buildOnly.end()),
