@@ -501,6 +501,7 @@ BatchRunner::Flow BatchRunner::runWaitfor(const std::vector<Lexeme> &words)
     }
     flush(); // what came before is on its way while we wait
     m_session.channel().sendQueued();
+    m_session.logEvent("waits " + std::to_string(millis) + " ms");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     if (m_session.channel().waitForStopRequest(deadline))
         return stopped();

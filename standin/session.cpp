@@ -295,4 +295,10 @@ bool Session::switchDatabase(const std::string &name, std::string *error)
     return true;
 }
 
+void Session::logEvent(const std::string &what) const
+{
+    if (m_options.log)
+        m_options.log("connection " + std::to_string(m_number) + " " + what);
+}
+
 } // namespace standin

@@ -36,6 +36,8 @@ public:
     bool stopRequested();
     // Switches to another database; false (and the current one kept) when it is missing.
     bool switchDatabase(const std::string &name, std::string *error);
+    // Writes "connection N <what>" to the server's log, so a test can wait for the moment.
+    void logEvent(const std::string &what) const;
 
 private:
     bool serveLogin();

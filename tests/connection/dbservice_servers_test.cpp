@@ -81,32 +81,28 @@ TEST(DbServiceVanishingServer, KilledMidBatchFailsClearlyAndTheProcessSurvives)
     query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('before');")
                 << QStringLiteral("WAITFOR DELAY '00:00:05';")
                 << QStringLiteral("INSERT INTO Marks VALUES ('after');");
-    // Killed once the first statement has run, while the batch waits.
-    std::thread killer([pid, &server] {
-        const auto firstStatementRan = [&server] {
-            try {
-                return !server
-                            .queryDatabase(QStringLiteral("Company1"),
-                                           QStringLiteral("SELECT Label FROM Marks"))
-                            .isEmpty();
-            } catch (const toolkit::Failure &) {
-                return false; // the server holds the file for a moment
-            }
-        };
-        while (!firstStatementRan())
-            QThread::msleep(5);
-        ::kill(pid, SIGKILL);
+    // The batch runs on a thread of its own; the server is killed once it says the batch
+    // waits, after its first statement has run.
+    std::optional<db::DbError> failure;
+    bool executed = false;
+    std::thread runner([&] {
+        try {
+            query.execute();
+            executed = true;
+        } catch (const db::DbError &e) {
+            failure = e;
+        }
     });
-    try {
-        query.execute();
-        ADD_FAILURE() << "executed";
-    } catch (const db::DbError &e) {
-        EXPECT_FALSE(e.message().isEmpty());
-        EXPECT_TRUE(e.message().contains(QLatin1String("connection"), Qt::CaseInsensitive))
-            << e.what() << " " << text(e.sqlState()) << " " << e.nativeError();
-        expectNoPassword(e);
-    }
-    killer.join();
+    const bool waiting = server.waitForLog(QStringLiteral("connection 1 waits"), 10000);
+    ::kill(pid, SIGKILL);
+    runner.join();
+    EXPECT_TRUE(waiting) << text(server.log());
+    EXPECT_FALSE(executed);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->message().isEmpty());
+    EXPECT_TRUE(failure->message().contains(QLatin1String("connection"), Qt::CaseInsensitive))
+        << failure->what() << " " << text(failure->sqlState()) << " " << failure->nativeError();
+    expectNoPassword(*failure);
     // The batch stopped where the server vanished.
     EXPECT_EQ(
         server.queryDatabase(QStringLiteral("Company1"), QStringLiteral("SELECT Label FROM Marks")),
