@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/servermessage.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -45,7 +47,12 @@ public:
     void close();
     bool isConnected() const;
 
+    // What the server sent for the last execute, also when it threw: every error and
+    // informational message in order, and the rows affected.
+    const BatchReport &report() const { return m_report; }
+
 private:
+    BatchReport m_report;
     QStringList m_sql;
     QString m_connectionString;
     int m_commandTimeout = 30;

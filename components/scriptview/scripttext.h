@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <vector>
+
+// What is known of the file a script was loaded from, gathered during the one read.
+struct ScriptFileFacts {
+    QString path;         // full path, as the dialog returned it
+    qint64 size = 0;      // bytes
+    QByteArray sha256;    // of the file's bytes, 32 bytes; empty for a text not from a file
+    QString encodingName; // the encoding the bytes were read in ("windows-1256", "UTF-8", ...)
+};
 
 // A script's text held once, as decoded, with an index of where each line starts. Lines
 // end at CR LF, at a lone CR and at a lone LF; a line break at the very end gives no extra
@@ -28,8 +37,12 @@ public:
     // Where line `index` starts in text().
     qsizetype lineStart(qsizetype index) const { return m_starts[size_t(index)]; }
 
+    const ScriptFileFacts &fileFacts() const { return m_fileFacts; }
+    void setFileFacts(ScriptFileFacts facts) { m_fileFacts = std::move(facts); }
+
 private:
     QString m_text;
     std::vector<qsizetype> m_starts;
     qsizetype m_longestLine = 0;
+    ScriptFileFacts m_fileFacts;
 };
