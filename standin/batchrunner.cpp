@@ -2,9 +2,11 @@
 
 #include "resultset.h"
 #include "session.h"
+#include "sqlerrors.h"
 #include "textcodec.h"
 #include "tsqlrewrite.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sqlite3.h>
 
@@ -37,11 +39,6 @@ bool isWord(const Lexeme &l, std::string_view word)
     return l.kind == Lexeme::Word && equalsIgnoringAsciiCase(l.text, word);
 }
 
-bool isTranWord(const Lexeme &l)
-{
-    return isWord(l, "TRAN") || isWord(l, "TRANSACTION") || isWord(l, "WORK");
-}
-
 // Column names (SQLite names an expression's column by its text) as they were written,
 // where the stand-in rewrote them for SQLite.
 std::string restoreWrittenNames(std::string name)
@@ -71,34 +68,6 @@ std::string restoreWrittenNames(std::string name)
 }
 
 } // namespace
-
-int32_t sqlServerErrorNumber(const std::string &m)
-{
-    static const std::pair<std::string_view, int32_t> table[] = {
-        {"syntax error", 102},
-        {"incomplete input", 102},
-        {"unrecognized token", 102},
-        {"no such table", 208},
-        {"no such column", 207},
-        {"no such function", 195},
-        {"already exists", 2714},
-        {"UNIQUE constraint failed", 2627},
-        {"NOT NULL constraint failed", 515},
-        {"FOREIGN KEY constraint failed", 547},
-        {"CHECK constraint failed", 547},
-        {"cannot commit - no transaction", 3902},
-        {"cannot rollback - no transaction", 3903},
-        {"database is locked", 1222},
-        {"Conversion failed when converting", 245},
-        {"overflowed an", 248},
-        {"Arithmetic overflow error", 8115},
-    };
-    for (const auto &[fragment, number] : table) {
-        if (m.find(fragment) != std::string::npos)
-            return number;
-    }
-    return 50000;
-}
 
 long long parseWaitforDelay(const std::string &text)
 {
@@ -169,26 +138,95 @@ std::string formatRaiserrorText(const std::string &format, const std::vector<Lex
     return out;
 }
 
+namespace {
+
+// Bytes of SQLite's prepared statements the compile check keeps for the run; past it, a
+// statement is prepared again when it runs (a huge batch must not hold them all).
+constexpr size_t kKeptStatementBytes = 256u * 1024 * 1024;
+
+bool isPunctLexeme(const Lexeme &l, char c)
+{
+    return l.kind == Lexeme::Punct && l.text[0] == c;
+}
+
+// SET options a script may carry; the stand-in has nothing to do for them.
+bool isKnownSetOption(std::string_view name)
+{
+    static const char *const options[] = {"ANSI_DEFAULTS",
+                                          "ANSI_NULL_DFLT_OFF",
+                                          "ANSI_NULL_DFLT_ON",
+                                          "ANSI_NULLS",
+                                          "ANSI_PADDING",
+                                          "ANSI_WARNINGS",
+                                          "ARITHABORT",
+                                          "ARITHIGNORE",
+                                          "CONCAT_NULL_YIELDS_NULL",
+                                          "CURSOR_CLOSE_ON_COMMIT",
+                                          "DATEFIRST",
+                                          "DATEFORMAT",
+                                          "DEADLOCK_PRIORITY",
+                                          "FORCEPLAN",
+                                          "IDENTITY_INSERT",
+                                          "IMPLICIT_TRANSACTIONS",
+                                          "LANGUAGE",
+                                          "LOCK_TIMEOUT",
+                                          "NOCOUNT",
+                                          "NOEXEC",
+                                          "NUMERIC_ROUNDABORT",
+                                          "PARSEONLY",
+                                          "FMTONLY",
+                                          "QUERY_GOVERNOR_COST_LIMIT",
+                                          "QUOTED_IDENTIFIER",
+                                          "REMOTE_PROC_TRANSACTIONS",
+                                          "ROWCOUNT",
+                                          "TEXTSIZE",
+                                          "XACT_ABORT",
+                                          "STATISTICS",
+                                          "SHOWPLAN_ALL",
+                                          "SHOWPLAN_TEXT",
+                                          "SHOWPLAN_XML"};
+    return std::any_of(std::begin(options), std::end(options),
+                       [&](const char *o) { return equalsIgnoringAsciiCase(name, o); });
+}
+
+// Options whose ON would change what the batch does; the stand-in cannot honour them.
+bool isUnsupportedWhenOn(std::string_view name)
+{
+    static const char *const options[] = {
+        "IMPLICIT_TRANSACTIONS", "NOEXEC",        "PARSEONLY",   "FMTONLY",
+        "SHOWPLAN_ALL",          "SHOWPLAN_TEXT", "SHOWPLAN_XML"};
+    return std::any_of(std::begin(options), std::end(options),
+                       [&](const char *o) { return equalsIgnoringAsciiCase(name, o); });
+}
+
+} // namespace
+
 BatchRunner::BatchRunner(Session &session) : m_session(session) {}
 
-void BatchRunner::run(const std::string &batchText)
+BatchRunner::~BatchRunner()
 {
-    const std::string text = rewriteForSqlite(batchText);
+    for (Statement &statement : m_statements)
+        sqlite3_finalize(statement.prepared);
+}
+
+void BatchRunner::run(std::string batchText)
+{
+    m_text = rewriteForSqlite(std::move(batchText));
     Flow flow = Flow::Next;
-    if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
+    if (m_text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
         sendMessage(true, 102, 16, 1, "The batch is empty: there is no statement to run.");
         finishStatement({DoneError, CommandNone, 0});
         flow = Flow::EndBatch;
+    } else if (const auto error = compile()) {
+        // Nothing of a batch that does not compile runs.
+        m_line = error->line;
+        sendMessage(true, error->number, error->severity, 1, error->text);
+        finishStatement({DoneError, CommandNone, 0});
+        flow = Flow::EndBatch;
     }
-    size_t pos = 0;
-    size_t lineCountedTo = 0;
-    while (flow == Flow::Next) {
-        pos = skipBlanksAndComments(text, pos);
-        if (pos >= text.size())
-            break;
-        m_line += static_cast<unsigned>(countLines(text, lineCountedTo, pos));
-        lineCountedTo = pos;
-        flow = m_session.stopRequested() ? stopped() : runStatement(text, pos);
+    for (size_t i = 0; flow == Flow::Next && i < m_statements.size(); ++i) {
+        m_line = m_statements[i].line;
+        flow = m_session.stopRequested() ? stopped() : runStatement(m_statements[i]);
         flush();
     }
     if (flow != Flow::Stopped && m_session.channel().attentionReceived())
@@ -206,69 +244,389 @@ void BatchRunner::run(const std::string &batchText)
     m_session.channel().endMessage();
 }
 
-BatchRunner::Flow BatchRunner::runStatement(const std::string &text, size_t &pos)
+std::optional<BatchRunner::CompileError> BatchRunner::compile()
 {
-    const std::string word = firstWordAt(text, pos);
-    static const char *const ownCommands[] = {"USE",     "SET",   "PRINT",  "RAISERROR",
-                                              "WAITFOR", "BEGIN", "COMMIT", "ROLLBACK"};
-    bool own = false;
-    for (const char *command : ownCommands)
-        own = own || word == command;
-    if (!own)
-        return runSqlite(text, pos);
+    size_t pos = 0;
+    size_t countedTo = 0;
+    unsigned line = 1;
+    for (;;) {
+        pos = skipBlanksAndComments(m_text, pos);
+        if (pos >= m_text.size())
+            return std::nullopt;
+        if (m_text[pos] == ';') {
+            ++pos;
+            continue;
+        }
+        line += static_cast<unsigned>(countLines(m_text, countedTo, pos));
+        countedTo = pos;
+        bool own = false;
+        if (auto error = planOwnStatement(pos, line, &own))
+            return error;
+        if (!own) {
+            if (auto error = planSqliteStatement(pos, line))
+                return error;
+        }
+        pos = m_statements.back().end;
+    }
+}
 
-    const size_t end = findStatementEnd(text, pos);
-    const std::string_view statement = std::string_view(text).substr(pos, end - pos);
-    const std::vector<Lexeme> words = lex(statement);
-    // SQLite's own forms (BEGIN; BEGIN IMMEDIATE; ROLLBACK TO x) are left to SQLite.
-    if (word == "BEGIN" && !(words.size() >= 2 && isTranWord(words[1])))
-        return runSqlite(text, pos);
-    if (word == "ROLLBACK" && words.size() >= 2 && isWord(words[1], "TO"))
-        return runSqlite(text, pos);
-    pos = end < text.size() ? end + 1 : end;
+std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t pos, unsigned line,
+                                                                       bool *own)
+{
+    const std::string_view text = m_text;
+    Lexeme first;
+    nextLexeme(text, pos, first);
+    const std::string command = asciiUpper(first.text);
+    static const char *const commands[] = {"USE",     "SET",   "PRINT",  "RAISERROR",
+                                           "WAITFOR", "BEGIN", "COMMIT", "ROLLBACK"};
+    if (first.kind != Lexeme::Word || std::none_of(std::begin(commands), std::end(commands),
+                                                   [&](const char *c) { return command == c; }))
+        return std::nullopt;
 
+    std::vector<Lexeme> words{first};
+    size_t at = first.end;
+    auto peek = [&](Lexeme &l) { return nextLexeme(text, at, l); };
+    auto take = [&](Lexeme &l) {
+        words.push_back(l);
+        at = l.end;
+    };
+    auto error = [&](const Lexeme &l) {
+        return CompileError{102, 15, "Incorrect syntax near '" + l.text + "'.",
+                            line + static_cast<unsigned>(countLines(text, pos, l.begin))};
+    };
+    auto isWordLexeme = [](const Lexeme &l, std::string_view w) {
+        return l.kind == Lexeme::Word && equalsIgnoringAsciiCase(l.text, w);
+    };
+    // An optional transaction name: a word that does not begin the next statement.
+    auto takeName = [&] {
+        Lexeme l;
+        if (peek(l) && l.kind == Lexeme::Word && !isStatementKeyword(l.text) &&
+            !isWordLexeme(l, "TO"))
+            take(l);
+    };
+    Lexeme l;
+    if (command == "BEGIN" || command == "COMMIT" || command == "ROLLBACK") {
+        const bool hasTran = peek(l) && (isWordLexeme(l, "TRAN") ||
+                                         isWordLexeme(l, "TRANSACTION") || isWordLexeme(l, "WORK"));
+        // SQLite's own forms (BEGIN; BEGIN IMMEDIATE; ROLLBACK TO x) and T-SQL's BEGIN ... END
+        // blocks are left to SQLite.
+        if (command == "BEGIN" && !hasTran)
+            return std::nullopt;
+        if (command == "ROLLBACK" && isWordLexeme(l, "TO"))
+            return std::nullopt;
+        if (hasTran)
+            take(l);
+        if (hasTran || command != "BEGIN")
+            takeName();
+    } else if (command == "USE") {
+        if (!peek(l) || l.kind != Lexeme::Word)
+            return error(peek(l) ? l : first);
+        take(l);
+    } else if (command == "WAITFOR") {
+        if (!peek(l) || !(isWordLexeme(l, "DELAY") || isWordLexeme(l, "TIME")))
+            return error(peek(l) ? l : first);
+        take(l);
+        if (!peek(l) || l.kind != Lexeme::String)
+            return error(peek(l) ? l : words.back());
+        take(l);
+    } else if (command == "RAISERROR") {
+        if (!peek(l) || !isPunctLexeme(l, '('))
+            return error(peek(l) ? l : first);
+        int depth = 0;
+        while (peek(l)) {
+            take(l);
+            if (isPunctLexeme(l, '('))
+                ++depth;
+            else if (isPunctLexeme(l, ')') && --depth == 0)
+                break;
+        }
+        if (depth != 0)
+            return error(words.back());
+        if (peek(l) && isWordLexeme(l, "WITH")) {
+            take(l);
+            while (peek(l) && l.kind == Lexeme::Word) {
+                take(l);
+                if (!peek(l) || !isPunctLexeme(l, ','))
+                    break;
+                take(l);
+            }
+        }
+    } else if (command == "PRINT") {
+        // The expression: up to a semicolon or a statement keyword that begins a line.
+        int depth = 0;
+        while (peek(l)) {
+            if (depth == 0 &&
+                (isPunctLexeme(l, ';') || (l.kind == Lexeme::Word && beginsLine(text, l.begin) &&
+                                           isStatementKeyword(l.text))))
+                break;
+            if (isPunctLexeme(l, '('))
+                ++depth;
+            else if (isPunctLexeme(l, ')'))
+                --depth;
+            take(l);
+        }
+        if (words.size() < 2)
+            return error(first);
+    } else { // SET
+        if (!peek(l) || l.kind != Lexeme::Word)
+            return error(peek(l) ? l : first);
+        if (l.text[0] == '@')
+            return CompileError{50000, 16,
+                                "The SQL stand-in does not run variables (SET " + l.text + ").",
+                                line + static_cast<unsigned>(countLines(text, pos, l.begin))};
+        if (isWordLexeme(l, "TRANSACTION")) {
+            // SET TRANSACTION ISOLATION LEVEL READ COMMITTED, SERIALIZABLE, ...
+            take(l);
+            for (const char *w : {"ISOLATION", "LEVEL"}) {
+                if (!peek(l) || !isWordLexeme(l, w))
+                    return error(peek(l) ? l : words.back());
+                take(l);
+            }
+            if (!peek(l) || l.kind != Lexeme::Word)
+                return error(words.back());
+            take(l);
+            if ((isWordLexeme(l, "READ") || isWordLexeme(l, "REPEATABLE")) && peek(l) &&
+                l.kind == Lexeme::Word)
+                take(l);
+        } else {
+            // option[, option]... value
+            for (;;) {
+                if (!peek(l) || l.kind != Lexeme::Word || !isKnownSetOption(l.text))
+                    return error(peek(l) ? l : words.back());
+                take(l);
+                if (isWordLexeme(l, "STATISTICS") && peek(l) && l.kind == Lexeme::Word &&
+                    !isWordLexeme(l, "ON") && !isWordLexeme(l, "OFF"))
+                    take(l);                              // STATISTICS IO, TIME, ...
+                if (isWordLexeme(l, "IDENTITY_INSERT")) { // a table name, maybe dbo.T
+                    if (!peek(l) || l.kind != Lexeme::Word)
+                        return error(words.back());
+                    take(l);
+                }
+                if (!peek(l) || !isPunctLexeme(l, ','))
+                    break;
+                take(l);
+            }
+            if (peek(l) && isPunctLexeme(l, '-'))
+                take(l);
+            if (!peek(l) || isPunctLexeme(l, ';') || l.kind == Lexeme::Punct)
+                return error(peek(l) ? l : words.back());
+            take(l);
+            const bool on = isWordLexeme(l, "ON");
+            for (const Lexeme &option : words) {
+                const bool refused = (on && isUnsupportedWhenOn(option.text)) ||
+                                     (isWordLexeme(option, "ROWCOUNT") && l.text != "0");
+                if (refused)
+                    return CompileError{50000, 16,
+                                        "The SQL stand-in cannot run SET " + option.text + " " +
+                                            l.text + ".",
+                                        line};
+            }
+        }
+    }
+    Statement statement;
+    statement.begin = pos;
+    statement.end = words.back().end;
+    statement.line = line;
+    statement.command = command;
+    statement.words = std::move(words);
+    if (peek(l) && isPunctLexeme(l, ';'))
+        statement.end = l.end;
+    if (command == "USE")
+        m_afterUse = true;
+    m_statements.push_back(std::move(statement));
+    *own = true;
+    return std::nullopt;
+}
+
+std::optional<BatchRunner::CompileError> BatchRunner::planSqliteStatement(size_t pos, unsigned line)
+{
+    sqlite3 *db = m_session.database();
+    size_t limit = m_text.size();
+    for (;;) {
+        sqlite3_stmt *prepared = nullptr;
+        const char *start = m_text.data() + pos;
+        const char *tail = nullptr;
+        // Up to the end of the batch, its terminating NUL counted: SQLite then parses the
+        // text in place instead of copying the rest of the batch for every statement.
+        const int length = static_cast<int>(limit == m_text.size() ? limit - pos + 1 : limit - pos);
+        const int rc = sqlite3_prepare_v2(db, start, length, &prepared, &tail);
+        size_t end = tail ? std::min(static_cast<size_t>(tail - m_text.data()), limit) : limit;
+        if (rc == SQLITE_OK) {
+            Statement statement;
+            statement.begin = pos;
+            statement.end = std::max(end, pos + 1);
+            statement.line = line;
+            if (prepared) {
+                const size_t bytes = static_cast<size_t>(
+                    sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_MEMUSED, 0));
+                if (m_afterUse || m_keptBytes + bytes > kKeptStatementBytes) {
+                    sqlite3_finalize(prepared); // prepared again when it runs
+                } else {
+                    m_keptBytes += bytes;
+                    statement.prepared = prepared;
+                }
+            }
+            m_statements.push_back(std::move(statement));
+            return std::nullopt;
+        }
+        sqlite3_finalize(prepared);
+        const std::string message = sqlite3_errmsg(db);
+        const int offset = sqlite3_error_offset(db);
+        const size_t errorAt = offset >= 0 ? pos + static_cast<size_t>(offset) : std::string::npos;
+        if (isSyntaxFailure(message)) {
+            // A statement keyword that begins a line: the statement before it had no semicolon.
+            if (errorAt != std::string::npos && errorAt > pos && errorAt < limit &&
+                beginsLine(m_text, errorAt)) {
+                Lexeme word;
+                if (nextLexeme(m_text, errorAt, word) && word.begin == errorAt &&
+                    word.kind == Lexeme::Word && isStatementKeyword(word.text)) {
+                    limit = errorAt;
+                    continue;
+                }
+            }
+            size_t at = errorAt;
+            if (at == std::string::npos) { // incomplete input: at its last word
+                at = pos;
+                Lexeme l;
+                for (size_t p = pos; nextLexeme(m_text, p, l) && l.begin < limit; p = l.end)
+                    at = l.begin;
+            }
+            return CompileError{
+                102, 15,
+                syntaxErrorText(message, std::string_view(m_text).substr(pos, limit - pos)),
+                line + static_cast<unsigned>(countLines(m_text, pos, std::min(at, limit)))};
+        }
+        // A name SQLite could not resolve. A column missing from a table that exists (or an
+        // unknown function) stops the whole batch; a table the batch has not made yet is
+        // looked for again when the statement runs.
+        const int32_t number = sqlServerErrorNumber(message);
+        if (!m_afterUse && (number == 207 || number == 195)) {
+            const SqlServerError e = describeSqliteFailure(
+                {db, m_session.databaseName(), std::string_view(m_text).substr(pos, limit - pos)},
+                sqlite3_extended_errcode(db), message);
+            const size_t at = errorAt != std::string::npos ? std::min(errorAt, limit) : pos;
+            return CompileError{e.number, e.severity, e.text,
+                                line + static_cast<unsigned>(countLines(m_text, pos, at))};
+        }
+        // SQLite stopped inside the statement (CREATE TABLE of a table that exists, a trigger
+        // on a table made earlier in the batch): find its end by its words.
+        if (!(end >= limit || (end > pos && m_text[end - 1] == ';')))
+            end = statementEndByTokens(pos, limit);
+        Statement statement;
+        statement.begin = pos;
+        statement.end = std::max(end, pos + 1);
+        statement.line = line;
+        m_statements.push_back(std::move(statement));
+        return std::nullopt;
+    }
+}
+
+size_t BatchRunner::statementEndByTokens(size_t pos, size_t limit) const
+{
+    const std::string_view text = m_text;
+    Lexeme l, previous;
+    int depth = 0;
+    int cases = 0;
+    bool trigger = false;
+    bool triggerBody = false;
+    int index = 0;
+    for (size_t p = pos; nextLexeme(text, p, l) && l.begin < limit; p = l.end, ++index) {
+        if (index <= 3 && l.kind == Lexeme::Word && equalsIgnoringAsciiCase(l.text, "TRIGGER"))
+            trigger = true;
+        if (isPunctLexeme(l, '('))
+            ++depth;
+        else if (isPunctLexeme(l, ')'))
+            --depth;
+        if (depth > 0) {
+            previous = l;
+            continue;
+        }
+        if (triggerBody) {
+            if (equalsIgnoringAsciiCase(l.text, "CASE")) {
+                ++cases;
+            } else if (equalsIgnoringAsciiCase(l.text, "END")) {
+                if (cases > 0) {
+                    --cases;
+                } else {
+                    Lexeme next;
+                    return nextLexeme(text, l.end, next) && isPunctLexeme(next, ';') ? next.end
+                                                                                     : l.end;
+                }
+            }
+        } else if (isPunctLexeme(l, ';')) {
+            return l.end;
+        } else if (trigger && equalsIgnoringAsciiCase(l.text, "BEGIN")) {
+            triggerBody = true;
+        } else if (index > 0 && l.kind == Lexeme::Word && beginsLine(text, l.begin) &&
+                   isStatementKeyword(l.text)) {
+            const bool continues = equalsIgnoringAsciiCase(l.text, "SELECT") &&
+                                   (equalsIgnoringAsciiCase(previous.text, "AS") ||
+                                    equalsIgnoringAsciiCase(previous.text, "UNION") ||
+                                    equalsIgnoringAsciiCase(previous.text, "ALL") ||
+                                    equalsIgnoringAsciiCase(previous.text, "EXCEPT") ||
+                                    equalsIgnoringAsciiCase(previous.text, "INTERSECT"));
+            if (!continues)
+                return l.begin;
+        }
+        previous = l;
+    }
+    return limit;
+}
+
+BatchRunner::Flow BatchRunner::runStatement(Statement &statement)
+{
+    const std::string &word = statement.command;
+    if (word.empty())
+        return runSqlite(statement);
+    const std::vector<Lexeme> &words = statement.words;
+    m_currentSql =
+        std::string_view(m_text).substr(statement.begin, statement.end - statement.begin);
     if (word == "USE")
         return runUse(words);
-    if (word == "SET") {
-        finishStatement({DoneFinal, CommandNone, 0});
-        return Flow::Next;
-    }
+    if (word == "SET")
+        return runSet(words);
     if (word == "PRINT")
-        return runPrint(statement, words);
+        return runPrint(m_currentSql, words);
     if (word == "RAISERROR")
         return runRaiserror(words);
     if (word == "WAITFOR")
         return runWaitfor(words);
-    // Transaction statements: only an optional TRAN word and a transaction name may follow.
-    const size_t allowed =
-        word == "BEGIN" ? 3 : (words.size() >= 2 && isTranWord(words[1]) ? 3 : 2);
-    if (words.size() > allowed)
-        return syntaxError(words[allowed].text);
+    m_transactionBefore = !sqlite3_get_autocommit(m_session.database());
     if (word == "BEGIN")
         return runSimpleSqlite("BEGIN");
     return runSimpleSqlite(word == "COMMIT" ? "COMMIT" : "ROLLBACK");
 }
 
-BatchRunner::Flow BatchRunner::runSqlite(const std::string &text, size_t &pos)
+BatchRunner::Flow BatchRunner::runSqlite(Statement &s)
 {
-    sqlite3_stmt *statement = nullptr;
-    const char *start = text.data() + pos;
-    const char *tail = nullptr;
-    // The batch text is a std::string: counting its terminating NUL lets SQLite parse it in
-    // place instead of copying the rest of the batch for every statement.
-    const int rc = sqlite3_prepare_v2(m_session.database(), start,
-                                      static_cast<int>(text.size() - pos + 1), &statement, &tail);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return sqliteFailure(rc, sqlite3_errmsg(m_session.database()));
+    sqlite3 *db = m_session.database();
+    m_currentSql = std::string_view(m_text).substr(s.begin, s.end - s.begin);
+    m_transactionBefore = !sqlite3_get_autocommit(db);
+    sqlite3_stmt *statement = s.prepared;
+    s.prepared = nullptr;
+    if (!statement) {
+        const int length =
+            static_cast<int>(s.end == m_text.size() ? s.end - s.begin + 1 : s.end - s.begin);
+        const int rc = sqlite3_prepare_v2(db, m_text.data() + s.begin, length, &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return sqliteFailure(rc, sqlite3_errmsg(db));
+        }
+        if (!statement) // only blanks or comments
+            return Flow::Next;
     }
-    pos = tail ? static_cast<size_t>(tail - text.data()) : text.size();
-    if (!statement) // only blanks or comments were left
-        return Flow::Next;
-    const Flow flow =
-        runPreparedSqlite(statement, firstWordAt(std::string_view(start, tail - start), 0));
+    const Flow flow = runPreparedSqlite(statement, firstWordAt(m_currentSql, 0));
     sqlite3_finalize(statement);
     return flow;
+}
+
+BatchRunner::Flow BatchRunner::runSet(const std::vector<Lexeme> &words)
+{
+    // SET XACT_ABORT ON|OFF is honoured; the other options change nothing here.
+    if (words.size() == 3 && isWord(words[1], "XACT_ABORT"))
+        m_session.setXactAbort(isWord(words[2], "ON"));
+    finishStatement({DoneFinal, CommandNone, 0});
+    return Flow::Next;
 }
 
 BatchRunner::Flow BatchRunner::runPreparedSqlite(sqlite3_stmt *statement,
@@ -353,9 +711,19 @@ BatchRunner::Flow BatchRunner::sqliteFailure(int code, const std::string &messag
 {
     if (code == SQLITE_INTERRUPT)
         return stopped();
-    sendMessage(true, sqlServerErrorNumber(message), 16, 1, message);
+    sqlite3 *db = m_session.database();
+    const SqlServerError e = describeSqliteFailure({db, m_session.databaseName(), m_currentSql},
+                                                   sqlite3_extended_errcode(db), message);
+    sendMessage(true, e.number, e.severity, 1, e.text, e.procedure, e.procedureLine);
     finishStatement({DoneError, CommandNone, 0});
-    return Flow::EndBatch;
+    // A trigger's RAISE(ROLLBACK) ends the transaction, and with it the batch.
+    const bool transactionLost = m_transactionBefore && sqlite3_get_autocommit(db);
+    if (m_session.xactAbort()) {
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return Flow::EndBatch;
+    }
+    return e.statementOnly && !transactionLost ? Flow::Next : Flow::EndBatch;
 }
 
 BatchRunner::Flow BatchRunner::stopped()
@@ -484,7 +852,9 @@ BatchRunner::Flow BatchRunner::runRaiserror(const std::vector<Lexeme> &w)
     sendMessage(error, messageNumber, static_cast<uint8_t>(severity), static_cast<uint8_t>(state),
                 text);
     finishStatement({static_cast<uint16_t>(error ? DoneError : DoneFinal), CommandNone, 0});
-    return Flow::Next;
+    // Severity 11 to 18 ends only the statement (XACT_ABORT leaves RAISERROR alone, as on
+    // SQL Server); above that the batch ends.
+    return severity > 18 ? Flow::EndBatch : Flow::Next;
 }
 
 BatchRunner::Flow BatchRunner::runWaitfor(const std::vector<Lexeme> &words)
@@ -517,14 +887,16 @@ BatchRunner::Flow BatchRunner::syntaxError(const std::string &near)
 }
 
 void BatchRunner::sendMessage(bool error, int32_t number, uint8_t severity, uint8_t state,
-                              const std::string &text)
+                              const std::string &text, const std::string &procedure, uint32_t line)
 {
     if (m_pendingDone) {
         writeDone(m_tokens, m_pendingDone->status | DoneMore, m_pendingDone->command,
                   m_pendingDone->rows);
         m_pendingDone.reset();
     }
-    writeMessage(m_tokens, error, {number, state, severity, text, m_session.serverName(), m_line});
+    writeMessage(
+        m_tokens, error,
+        {number, state, severity, text, m_session.serverName(), line ? line : m_line, procedure});
 }
 
 void BatchRunner::finishStatement(Done done)

@@ -13,13 +13,25 @@ namespace standin {
 
 class Session;
 
-// Runs one SQL batch statement by statement on the session's SQLite database and sends
-// the answer: results, messages, one DONE per statement. The first failing statement
-// ends the batch; an ATTENTION from the client stops it with an acknowledging DONE.
+// Runs one SQL batch as SQL Server does and sends the answer: results, messages, one DONE
+// per statement.
+// - The batch is first cut into statements and compiled: a syntax error, or a column
+//   missing from a table that exists, is sent and nothing runs. A statement that names a
+//   table the batch has not made yet is resolved when it runs.
+// - Statements need no semicolons: where SQLite's parser stops at a statement keyword
+//   that begins a line, the next statement begins.
+// - A duplicate key, a NULL into NOT NULL, a foreign key or check conflict or RAISERROR
+//   ends only its statement; other run-time errors end the batch; under SET XACT_ABORT ON
+//   every run-time error ends the batch and rolls back an open transaction.
+// - An ATTENTION from the client stops it with an acknowledging DONE.
 class BatchRunner {
 public:
     explicit BatchRunner(Session &session);
-    void run(const std::string &batchText);
+    ~BatchRunner();
+    BatchRunner(const BatchRunner &) = delete;
+    BatchRunner &operator=(const BatchRunner &) = delete;
+
+    void run(std::string batchText);
 
 private:
     struct Done {
@@ -30,11 +42,34 @@ private:
     // Why a statement ended the batch early.
     enum class Flow { Next, EndBatch, Stopped };
 
-    Flow runStatement(const std::string &text, size_t &pos);
-    Flow runSqlite(const std::string &text, size_t &pos);
+    // One statement of the batch: handled by the stand-in itself (`command` is USE, SET,
+    // PRINT, ...) or by SQLite, prepared by the compile check when it could be kept.
+    struct Statement {
+        size_t begin = 0;
+        size_t end = 0;
+        unsigned line = 1;
+        std::string command;
+        std::vector<Lexeme> words;
+        sqlite3_stmt *prepared = nullptr;
+    };
+    struct CompileError {
+        int32_t number;
+        uint8_t severity;
+        std::string text;
+        unsigned line;
+    };
+
+    std::optional<CompileError> compile();
+    std::optional<CompileError> planOwnStatement(size_t pos, unsigned line, bool *own);
+    std::optional<CompileError> planSqliteStatement(size_t pos, unsigned line);
+    size_t statementEndByTokens(size_t pos, size_t limit) const;
+
+    Flow runStatement(Statement &statement);
+    Flow runSqlite(Statement &statement);
     Flow runPreparedSqlite(sqlite3_stmt *statement, std::string_view firstWord);
     Flow sendRows(sqlite3_stmt *statement);
     Flow runUse(const std::vector<Lexeme> &words);
+    Flow runSet(const std::vector<Lexeme> &words);
     Flow runPrint(std::string_view statement, const std::vector<Lexeme> &words);
     Flow runRaiserror(const std::vector<Lexeme> &words);
     Flow runWaitfor(const std::vector<Lexeme> &words);
@@ -43,19 +78,23 @@ private:
     Flow stopped();
 
     void sendMessage(bool error, int32_t number, uint8_t severity, uint8_t state,
-                     const std::string &text);
+                     const std::string &text, const std::string &procedure = {}, uint32_t line = 0);
     Flow syntaxError(const std::string &near);
     void finishStatement(Done done);
     void flush();
 
     Session &m_session;
+    std::string m_text;
+    std::vector<Statement> m_statements;
+    size_t m_keptBytes = 0;
+    bool m_afterUse = false;
+    std::string_view m_currentSql;
+    bool m_transactionBefore = false;
     TokenBuffer m_tokens;
     std::optional<Done> m_pendingDone;
     unsigned m_line = 1;
 };
 
-// SQL Server's number for a SQLite failure, so clients can tell them apart.
-int32_t sqlServerErrorNumber(const std::string &sqliteMessage);
 // "hh:mm[:ss[.mmm]]" as milliseconds, or -1 when malformed or beyond 24 hours.
 long long parseWaitforDelay(const std::string &text);
 // RAISERROR's printf-like formatting: %d %i %u %s %x %o with flags and widths skipped.

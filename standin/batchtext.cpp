@@ -88,58 +88,93 @@ size_t countLines(std::string_view text, size_t from, size_t to)
                                           text.begin() + static_cast<long>(to), '\n'));
 }
 
+bool nextLexeme(std::string_view s, size_t pos, Lexeme &out)
+{
+    pos = skipBlanksAndComments(s, pos);
+    if (pos >= s.size())
+        return false;
+    const char c = s[pos];
+    const bool national = (c == 'N' || c == 'n') && pos + 1 < s.size() && s[pos + 1] == '\'';
+    out.begin = pos;
+    out.text.clear();
+    if (c == '\'' || national) {
+        const size_t start = national ? pos + 1 : pos;
+        const size_t end = skipQuotedOrComment(s, start);
+        const size_t stop = (end > start + 1 && s[end - 1] == '\'') ? end - 1 : end;
+        for (size_t i = start + 1; i < stop; ++i) {
+            out.text.push_back(s[i]);
+            if (s[i] == '\'')
+                ++i; // '' stands for one quote
+        }
+        out.kind = Lexeme::String;
+        out.end = end;
+    } else if (c == '[' || c == '"') {
+        const size_t end = skipQuotedOrComment(s, pos);
+        const char close = c == '[' ? ']' : '"';
+        const size_t stop = (end > pos + 1 && s[end - 1] == close) ? end - 1 : end;
+        for (size_t i = pos + 1; i < stop; ++i) {
+            out.text.push_back(s[i]);
+            if (s[i] == close)
+                ++i;
+        }
+        out.kind = Lexeme::Word;
+        out.end = end;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+        size_t end = pos;
+        while (end < s.size() &&
+               (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.'))
+            ++end;
+        out.kind = Lexeme::Number;
+        out.text = std::string(s.substr(pos, end - pos));
+        out.end = end;
+    } else if (isWordChar(c)) {
+        size_t end = pos;
+        while (end < s.size() && isWordChar(s[end]))
+            ++end;
+        out.kind = Lexeme::Word;
+        out.text = std::string(s.substr(pos, end - pos));
+        out.end = end;
+    } else {
+        out.kind = Lexeme::Punct;
+        out.text = std::string(1, c);
+        out.end = pos + 1;
+    }
+    return true;
+}
+
 std::vector<Lexeme> lex(std::string_view s)
 {
     std::vector<Lexeme> out;
-    size_t pos = 0;
-    for (;;) {
-        pos = skipBlanksAndComments(s, pos);
-        if (pos >= s.size())
-            return out;
-        const char c = s[pos];
-        const bool national = (c == 'N' || c == 'n') && pos + 1 < s.size() && s[pos + 1] == '\'';
-        if (c == '\'' || national) {
-            const size_t start = national ? pos + 1 : pos;
-            const size_t end = skipQuotedOrComment(s, start);
-            std::string value;
-            const size_t stop = (end > start + 1 && s[end - 1] == '\'') ? end - 1 : end;
-            for (size_t i = start + 1; i < stop; ++i) {
-                value.push_back(s[i]);
-                if (s[i] == '\'')
-                    ++i; // '' stands for one quote
-            }
-            out.push_back({Lexeme::String, value});
-            pos = end;
-        } else if (c == '[' || c == '"') {
-            const size_t end = skipQuotedOrComment(s, pos);
-            const char close = c == '[' ? ']' : '"';
-            std::string value;
-            const size_t stop = (end > pos + 1 && s[end - 1] == close) ? end - 1 : end;
-            for (size_t i = pos + 1; i < stop; ++i) {
-                value.push_back(s[i]);
-                if (s[i] == close)
-                    ++i;
-            }
-            out.push_back({Lexeme::Word, value});
-            pos = end;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            size_t end = pos;
-            while (end < s.size() &&
-                   (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.'))
-                ++end;
-            out.push_back({Lexeme::Number, std::string(s.substr(pos, end - pos))});
-            pos = end;
-        } else if (isWordChar(c)) {
-            size_t end = pos;
-            while (end < s.size() && isWordChar(s[end]))
-                ++end;
-            out.push_back({Lexeme::Word, std::string(s.substr(pos, end - pos))});
-            pos = end;
-        } else {
-            out.push_back({Lexeme::Punct, std::string(1, c)});
-            ++pos;
-        }
+    Lexeme l;
+    for (size_t pos = 0; nextLexeme(s, pos, l); pos = l.end)
+        out.push_back(l);
+    return out;
+}
+
+bool beginsLine(std::string_view text, size_t pos)
+{
+    while (pos > 0) {
+        const char c = text[pos - 1];
+        if (c == '\n')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\r')
+            return false;
+        --pos;
     }
+    return true;
+}
+
+bool isStatementKeyword(std::string_view word)
+{
+    static const char *const words[] = {
+        "INSERT", "UPDATE", "DELETE",  "CREATE",   "ALTER",   "DROP",      "PRINT",    "SET",
+        "USE",    "BEGIN",  "COMMIT",  "ROLLBACK", "WAITFOR", "RAISERROR", "TRUNCATE", "SELECT",
+        "IF",     "EXEC",   "EXECUTE", "DECLARE",  "WHILE",   "RETURN",    "GRANT",    "MERGE"};
+    for (const char *w : words) {
+        if (equalsIgnoringAsciiCase(word, w))
+            return true;
+    }
+    return false;
 }
 
 } // namespace standin

@@ -29,7 +29,17 @@ bool isWordChar(char c);
 struct Lexeme {
     enum Kind { Word, Number, String, Punct } kind;
     std::string text;
+    size_t begin = 0; // where it stands in the text it was read from
+    size_t end = 0;
 };
 std::vector<Lexeme> lex(std::string_view statement);
+// The lexeme at or after `pos` (blanks and comments skipped); false at the end.
+bool nextLexeme(std::string_view text, size_t pos, Lexeme &out);
+
+// Whether only blanks stand between the start of pos's line and pos.
+bool beginsLine(std::string_view text, size_t pos);
+// Words that begin a statement (INSERT, SET, PRINT, ...): where SQLite's parser stops at one
+// that begins a line, the next statement of a script without semicolons begins.
+bool isStatementKeyword(std::string_view word);
 
 } // namespace standin

@@ -64,8 +64,12 @@ Session::Session(int socketFd, int number, const ServerOptions &options, Journal
 
 Session::~Session()
 {
-    if (m_db)
+    if (m_db) {
+        // A transaction the client left open is rolled back, as SQL Server does.
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(m_db);
+    }
 }
 
 std::string Session::run()
@@ -186,7 +190,7 @@ bool Session::serveLogin()
     writeEnvChange(tokens, EnvChange::Database, m_databaseName, "master");
     writeMessage(
         tokens, false,
-        {5701, 2, 0, "Changed database context to '" + m_databaseName + "'.", m_serverName, 0});
+        {5701, 2, 0, "Changed database context to '" + m_databaseName + "'.", m_serverName, 0, {}});
     writeCollationEnvChange(tokens);
     writeEnvChange(tokens, EnvChange::Language, "us_english", "");
     writeEnvChange(tokens, EnvChange::PacketSize, std::to_string(packetSize),
@@ -205,7 +209,7 @@ bool Session::serveLogin()
 void Session::refuseLogin(int32_t number, uint8_t severity, const std::string &text)
 {
     TokenBuffer tokens;
-    writeMessage(tokens, true, {number, 1, severity, text, m_serverName, 1});
+    writeMessage(tokens, true, {number, 1, severity, text, m_serverName, 1, {}});
     writeDone(tokens, DoneError, 0, 0);
     m_channel.write(tokens);
     m_channel.endMessage();
@@ -214,7 +218,7 @@ void Session::refuseLogin(int32_t number, uint8_t severity, const std::string &t
 void Session::refuseRequest(const std::string &text)
 {
     TokenBuffer tokens;
-    writeMessage(tokens, true, {50000, 1, 16, text, m_serverName, 1});
+    writeMessage(tokens, true, {50000, 1, 16, text, m_serverName, 1, {}});
     writeDone(tokens, DoneError, 0, 0);
     m_channel.write(tokens);
     m_channel.endMessage();

@@ -36,6 +36,9 @@ public:
     bool stopRequested();
     // Switches to another database; false (and the current one kept) when it is missing.
     bool switchDatabase(const std::string &name, std::string *error);
+    // SET XACT_ABORT: holds for the rest of the connection, as on SQL Server.
+    bool xactAbort() const { return m_xactAbort; }
+    void setXactAbort(bool on) { m_xactAbort = on; }
     // Writes "connection N <what>" to the server's log, so a test can wait for the moment.
     void logEvent(const std::string &what) const;
 
@@ -56,6 +59,7 @@ private:
     std::string m_databaseName;
     sqlite3 *m_db = nullptr;
     std::chrono::steady_clock::time_point m_lastStopCheck;
+    bool m_xactAbort = false;
 };
 
 } // namespace standin

@@ -118,7 +118,7 @@ void writeMessage(TokenBuffer &out, bool error, const ServerMessage &message)
     out.u16(static_cast<uint16_t>(text.size()));
     out.utf16(text);
     out.byteLengthText(message.serverName);
-    out.u8(0); // no procedure name
+    out.byteLengthText(message.procedure);
     out.u32(message.line);
     endLengthToken(out, at);
 }

@@ -57,6 +57,7 @@ struct ServerMessage {
     std::string text;
     std::string serverName;
     uint32_t line = 0;
+    std::string procedure; // the trigger (module) the error was raised in, if any
 };
 // ERROR (0xAA) when `error`, INFO (0xAB) otherwise.
 void writeMessage(TokenBuffer &out, bool error, const ServerMessage &message);

@@ -184,6 +184,7 @@ void emit(const std::vector<Piece> &pieces, size_t from, size_t to, std::string 
             const size_t close = type ? skipGaps(pieces, type->first) : to;
             if (type && close < to && isPunct(pieces, close, ')') && castNeedsHelp(type->second)) {
                 out += "standin_convert('" + type->second + "', ";
+                keepLineBreaks(pieces, i + 1, open, out);
                 emit(pieces, open + 1, as, out);
                 out += ')';
                 keepLineBreaks(pieces, as, close, out);
@@ -247,10 +248,10 @@ bool mayNeedRewrite(std::string_view text)
 
 } // namespace
 
-std::string rewriteForSqlite(std::string_view text)
+std::string rewriteForSqlite(std::string text)
 {
     if (!mayNeedRewrite(text))
-        return std::string(text);
+        return text;
     const std::vector<Piece> pieces = cut(text);
     std::string out;
     out.reserve(text.size() + 64);

@@ -17,6 +17,6 @@ namespace standin {
 //   SQLite would read the type as a column name, and CAST(value AS type) does too for
 //   the integer and character types, whose SQL Server rules (failure on text that is no
 //   number, truncation to the length) SQLite's CAST does not follow.
-std::string rewriteForSqlite(std::string_view text);
+std::string rewriteForSqlite(std::string text);
 
 } // namespace standin
