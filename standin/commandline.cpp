@@ -57,6 +57,7 @@ std::string usageText()
     return "usage: sqlstandin --data DIR [--host 127.0.0.1] [--port N]\n"
            "                  [--login NAME:PASSWORD[:DEFAULTDB]]... [--journal FILE]\n"
            "                  [--browser --instance NAME] [--login-idle-timeout-ms N]\n"
+           "                  [--message-idle-timeout-ms N]\n"
            "                  [--hostile MODE [--answered-batches N] [--trickle-interval-ms N]]\n"
            "  MODE: silent-after-login, silent-after-batch, trickle, trickle-after-login\n";
 }
@@ -112,6 +113,9 @@ ServerOptions parseCommandLine(int argc, const char *const *argv)
             options.instanceName = value();
         } else if (arg == "--login-idle-timeout-ms") {
             options.loginIdleTimeout =
+                std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));
+        } else if (arg == "--message-idle-timeout-ms") {
+            options.messageIdleTimeout =
                 std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));
         } else if (arg == "--hostile") {
             const std::string name = value();

@@ -38,6 +38,12 @@ struct ServerOptions {
     // A connection that has not logged in after waiting this long in all for the client's
     // bytes is closed (the server's own trickled answers do not count).
     std::chrono::milliseconds loginIdleTimeout{30000};
+    // Bytes of batches held at once by all logged-in connections together; a batch that
+    // would pass it ends its connection.
+    size_t batchBytesInFlight = 512u * 1024 * 1024;
+    // A logged-in client that has waited this long in all within one message (stopped or
+    // trickling in the middle of it) is let go.
+    std::chrono::milliseconds messageIdleTimeout{30000};
     HostileMode hostile = HostileMode::None;
     int answeredBatches = 1;
     std::chrono::milliseconds trickleInterval{2000};

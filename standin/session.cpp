@@ -52,9 +52,10 @@ int progressHandler(void *data)
 } // namespace
 
 Session::Session(int socketFd, int number, const ServerOptions &options, Journal *journal,
-                 int stopFd)
+                 int stopFd, MessageBytesBudget *budget)
     : m_channel(socketFd, stopFd), m_number(number), m_options(options), m_journal(journal),
-      m_serverName(serverDisplayName(options)), m_spid(static_cast<uint16_t>(50 + number % 30000))
+      m_budget(budget), m_serverName(serverDisplayName(options)),
+      m_spid(static_cast<uint16_t>(50 + number % 30000))
 {
     if (options.hostile == HostileMode::Trickle)
         m_channel.setTrickleInterval(options.trickleInterval);
@@ -79,6 +80,8 @@ std::string Session::run()
             return "login refused";
         m_channel.setMaxMessageSize(kMessageCap);
         m_channel.setReadBudget(std::chrono::milliseconds(0));
+        m_channel.setMessageBudget(m_budget);
+        m_channel.setMessageIdleLimit(m_options.messageIdleTimeout);
         const HostileMode hostile = m_options.hostile;
         if (hostile == HostileMode::TrickleAfterLogin)
             m_channel.setTrickleInterval(m_options.trickleInterval);
@@ -138,7 +141,7 @@ bool Session::serveLogin()
     if (!m_channel.readMessage(message))
         throw ConnectionClosed("client closed the connection before logging in");
     if (message.type == PacketPrelogin) {
-        checkPrelogin(message.payload);
+        checkPrelogin(message.bytes());
         const std::vector<uint8_t> answer = preloginResponse();
         TokenBuffer tokens;
         tokens.bytes(answer.data(), answer.size());
@@ -149,7 +152,7 @@ bool Session::serveLogin()
     }
     if (message.type != PacketLogin7)
         throw ProtocolError("expected LOGIN7, got packet type " + std::to_string(message.type));
-    const Login7 login = parseLogin7(message.payload);
+    const Login7 login = parseLogin7(message.bytes());
     if (login.tdsVersion < 0x72000000)
         throw ProtocolError("TDS versions before 7.2 are not served");
     m_channel.setSpid(m_spid);
@@ -226,31 +229,35 @@ void Session::refuseRequest(const std::string &text)
 
 void Session::serveBatch(const TdsMessage &message)
 {
-    const std::vector<uint8_t> &p = message.payload;
     // ALL_HEADERS: a total length that counts itself, then headers that each count themselves.
+    const std::vector<uint8_t> &p = message.blocks.front();
     if (p.size() < 4)
         throw ProtocolError("SQL batch without ALL_HEADERS");
     const size_t total =
         size_t(p[0]) | (size_t(p[1]) << 8) | (size_t(p[2]) << 16) | (size_t(p[3]) << 24);
-    if (total < 4 || total > p.size())
+    if (total < 4 || total > message.size())
         throw ProtocolError("SQL batch ALL_HEADERS length " + std::to_string(total) +
                             " does not fit the message");
+    std::vector<uint8_t> h;
+    h.reserve(total);
+    message.visit(0, [&](const uint8_t *data, size_t count) {
+        h.insert(h.end(), data, data + std::min(count, total - h.size()));
+    });
     for (size_t at = 4; at < total;) {
         if (at + 6 > total)
             throw ProtocolError("SQL batch header is truncated");
-        const size_t length = size_t(p[at]) | (size_t(p[at + 1]) << 8) | (size_t(p[at + 2]) << 16) |
-                              (size_t(p[at + 3]) << 24);
+        const size_t length = size_t(h[at]) | (size_t(h[at + 1]) << 8) | (size_t(h[at + 2]) << 16) |
+                              (size_t(h[at + 3]) << 24);
         if (length < 6 || length > total - at)
             throw ProtocolError("SQL batch header length does not fit ALL_HEADERS");
         at += length;
     }
-    if ((p.size() - total) % 2 != 0)
+    if ((message.size() - total) % 2 != 0)
         throw ProtocolError("SQL batch text has an odd number of bytes");
-    const std::u16string text = utf16FromLittleEndian(p.data() + total, p.size() - total);
     if (m_journal)
-        m_journal->recordBatch(m_number, m_loginName, m_databaseName, text);
+        m_journal->recordBatch(m_number, m_loginName, m_databaseName, message, total);
     BatchRunner runner(*this);
-    runner.run(utf16ToUtf8(text));
+    runner.run(utf8FromUtf16Pieces([&](auto visit) { message.visit(total, visit); }));
 }
 
 bool Session::stopRequested()

@@ -18,7 +18,9 @@ class Journal;
 // the client sends, it ends only this connection.
 class Session {
 public:
-    Session(int socketFd, int number, const ServerOptions &options, Journal *journal, int stopFd);
+    // `budget` (may be null) counts the bytes of batches in flight on all connections.
+    Session(int socketFd, int number, const ServerOptions &options, Journal *journal, int stopFd,
+            MessageBytesBudget *budget = nullptr);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -53,6 +55,7 @@ private:
     int m_number;
     const ServerOptions &m_options;
     Journal *m_journal;
+    MessageBytesBudget *m_budget;
     std::string m_serverName;
     uint16_t m_spid;
     std::string m_loginName;

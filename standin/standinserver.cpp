@@ -30,7 +30,10 @@ std::string serverDisplayName(const ServerOptions &options)
     return options.instanceName.empty() ? "SQLSTANDIN" : "SQLSTANDIN\\" + options.instanceName;
 }
 
-StandinServer::StandinServer(ServerOptions options) : m_options(std::move(options)) {}
+StandinServer::StandinServer(ServerOptions options)
+    : m_options(std::move(options)), m_batchBytes(m_options.batchBytesInFlight)
+{
+}
 
 StandinServer::~StandinServer()
 {
@@ -165,7 +168,7 @@ void StandinServer::serveConnection(int fd, int number, Connection *connection, 
     log("connection " + std::to_string(number) + " opened from " + peer);
     std::string reason;
     {
-        Session session(fd, number, m_options, m_journal.get(), m_stopFd);
+        Session session(fd, number, m_options, m_journal.get(), m_stopFd, &m_batchBytes);
         reason = session.run();
     }
     ::close(fd);

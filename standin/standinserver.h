@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serveroptions.h"
+#include "tdschannel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,6 +46,7 @@ private:
     void log(const std::string &line) const;
 
     ServerOptions m_options;
+    MessageBytesBudget m_batchBytes;
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<BrowserResponder> m_browser;
     int m_listenFd = -1;

@@ -69,6 +69,35 @@ bool waitForHangUp(int fd, int stopFd, int timeoutMs)
 
 } // namespace
 
+bool MessageBytesBudget::take(size_t count)
+{
+    size_t used = m_used.load();
+    do {
+        if (used + count > m_cap)
+            return false;
+    } while (!m_used.compare_exchange_weak(used, used + count));
+    return true;
+}
+
+std::vector<uint8_t> TdsMessage::bytes() const
+{
+    std::vector<uint8_t> out;
+    out.reserve(m_size);
+    visit(0, [&](const uint8_t *data, size_t count) { out.insert(out.end(), data, data + count); });
+    return out;
+}
+
+void TdsMessage::clear()
+{
+    type = 0;
+    blocks.clear();
+    m_size = 0;
+    if (m_budget)
+        m_budget->give(m_counted);
+    m_budget = nullptr;
+    m_counted = 0;
+}
+
 TdsChannel::TdsChannel(int socketFd, int stopFd) : m_fd(socketFd), m_stopFd(stopFd) {}
 
 void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, bool *cleanClose)
@@ -81,7 +110,7 @@ void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, boo
     while (got < count) {
         if (m_peerGone)
             throw ConnectionClosed("client closed the connection");
-        waitForClientBytes();
+        waitForClientBytes(!atMessageStart || got > 0);
         const ssize_t n = ::recv(m_fd, dest + got, count - got, MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<size_t>(n);
@@ -98,10 +127,22 @@ void TdsChannel::readExact(uint8_t *dest, size_t count, bool atMessageStart, boo
     }
 }
 
-void TdsChannel::waitForClientBytes()
+void TdsChannel::waitForClientBytes(bool midMessage)
 {
-    if (m_readBudget.count() <= 0) {
+    if (m_readBudget.count() <= 0 && (!midMessage || m_messageIdleLimit.count() <= 0)) {
         waitFor(m_fd, m_stopFd, POLLIN, -1);
+        return;
+    }
+    if (m_readBudget.count() <= 0) {
+        // A logged-in client that stops (or trickles) in the middle of a message.
+        const auto start = std::chrono::steady_clock::now();
+        const short revents =
+            waitFor(m_fd, m_stopFd, POLLIN, static_cast<int>(m_messageIdleLeft.count()));
+        m_messageIdleLeft -= std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        if (revents == 0 || m_messageIdleLeft.count() <= 0)
+            throw ConnectionClosed("the client left a message unfinished for " +
+                                   std::to_string(m_messageIdleLimit.count()) + " ms");
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -114,8 +155,8 @@ void TdsChannel::waitForClientBytes()
 
 bool TdsChannel::readMessage(TdsMessage &message)
 {
-    message.type = 0;
-    message.payload.clear();
+    message.clear();
+    m_messageIdleLeft = m_messageIdleLimit;
     bool first = true;
     for (;;) {
         uint8_t header[kHeaderSize];
@@ -137,18 +178,44 @@ bool TdsChannel::readMessage(TdsMessage &message)
                                 " bytes is larger than the negotiated " +
                                 std::to_string(m_packetSize));
         const size_t body = length - kHeaderSize;
-        if (message.payload.size() + body > m_maxMessageSize)
+        if (message.size() + body > m_maxMessageSize)
             throw ProtocolError("message larger than " + std::to_string(m_maxMessageSize) +
                                 " bytes");
+        if (m_budget) {
+            if (!m_budget->take(body))
+                throw ProtocolError("the batches in flight on all connections would pass " +
+                                    std::to_string(m_budget->cap()) + " bytes");
+            message.m_budget = m_budget;
+            message.m_counted += body;
+        }
         message.type = type;
-        const size_t at = message.payload.size();
-        message.payload.resize(at + body);
-        readExact(message.payload.data() + at, body, false, nullptr);
+        readBody(message, body);
         first = false;
         if (status & 0x01)
             return true;
         if (type == PacketAttention)
             throw ProtocolError("ATTENTION packet without end-of-message flag");
+    }
+}
+
+void TdsChannel::readBody(TdsMessage &message, size_t count)
+{
+    // Blocks are reserved once: a small first one (most messages are small), then large ones.
+    constexpr size_t kFirstBlock = 32 * 1024;
+    constexpr size_t kLaterBlock = 4 * 1024 * 1024;
+    while (count > 0) {
+        if (message.blocks.empty() ||
+            message.blocks.back().size() == message.blocks.back().capacity()) {
+            message.blocks.emplace_back();
+            message.blocks.back().reserve(message.blocks.size() == 1 ? kFirstBlock : kLaterBlock);
+        }
+        std::vector<uint8_t> &block = message.blocks.back();
+        const size_t part = std::min(count, block.capacity() - block.size());
+        const size_t at = block.size();
+        block.resize(at + part);
+        readExact(block.data() + at, part, false, nullptr);
+        message.m_size += part;
+        count -= part;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tdstokens.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -32,9 +33,54 @@ enum PacketType : uint8_t {
     PacketPrelogin = 0x12,
 };
 
+// Bytes of client messages held at once by all connections together, so that a few
+// clients sending huge batches cannot take the server's memory.
+class MessageBytesBudget {
+public:
+    explicit MessageBytesBudget(size_t cap) : m_cap(cap) {}
+    // False (and nothing taken) when `count` more would pass the cap.
+    bool take(size_t count);
+    void give(size_t count) { m_used -= count; }
+    size_t cap() const { return m_cap; }
+
+private:
+    const size_t m_cap;
+    std::atomic<size_t> m_used{0};
+};
+
+// A client message: the bodies of its packets in blocks that are filled once and never
+// moved, so a batch of any size arrives without its buffer being regrown and copied.
 struct TdsMessage {
+    TdsMessage() = default;
+    ~TdsMessage() { clear(); }
+    TdsMessage(const TdsMessage &) = delete;
+    TdsMessage &operator=(const TdsMessage &) = delete;
+
     uint8_t type = 0;
-    std::vector<uint8_t> payload;
+    std::vector<std::vector<uint8_t>> blocks;
+
+    size_t size() const { return m_size; }
+    // The whole message as one buffer (for the small login messages).
+    std::vector<uint8_t> bytes() const;
+    // The bytes [from, size()) in order, block by block.
+    template <typename Visit> void visit(size_t from, Visit visit) const
+    {
+        for (const std::vector<uint8_t> &block : blocks) {
+            if (from >= block.size()) {
+                from -= block.size();
+                continue;
+            }
+            visit(block.data() + from, block.size() - from);
+            from = 0;
+        }
+    }
+    void clear();
+
+private:
+    friend class TdsChannel;
+    size_t m_size = 0;
+    MessageBytesBudget *m_budget = nullptr; // what the held bytes are counted against
+    size_t m_counted = 0;
 };
 
 // Packets in and out of one client socket (non-blocking; every wait also watches the
@@ -68,6 +114,12 @@ public:
     size_t packetSize() const { return m_packetSize; }
     void setSpid(uint16_t spid) { m_spid = spid; }
     void setMaxMessageSize(size_t size) { m_maxMessageSize = size; }
+    // Messages' bytes are counted against `budget` (shared by all connections); a message
+    // that would pass it ends the connection. Null: not counted.
+    void setMessageBudget(MessageBytesBudget *budget) { m_budget = budget; }
+    // Bounds the time spent waiting for the rest of a message once its first byte came,
+    // summed over its waits; past it, reading throws ConnectionClosed. Zero: no bound.
+    void setMessageIdleLimit(std::chrono::milliseconds limit) { m_messageIdleLimit = limit; }
     // Bounds the time spent waiting for the client's bytes, summed over all waits, until
     // the next call; zero: no bound. Past it, reading throws ConnectionClosed.
     void setReadBudget(std::chrono::milliseconds budget) { m_readBudget = budget; }
@@ -80,7 +132,8 @@ public:
 private:
     void readExact(uint8_t *dest, size_t count, bool atMessageStart, bool *cleanClose);
     void pullAvailable();
-    void waitForClientBytes();
+    void waitForClientBytes(bool midMessage);
+    void readBody(TdsMessage &message, size_t count);
     void sendPacket(const uint8_t *data, size_t count, uint8_t type, bool last);
     void sendAll(const uint8_t *data, size_t count);
     void trickle(const uint8_t *data, size_t count);
@@ -97,6 +150,9 @@ private:
     bool m_peerGone = false;
     std::chrono::milliseconds m_trickleInterval{0};
     std::chrono::milliseconds m_readBudget{0};
+    std::chrono::milliseconds m_messageIdleLimit{0};
+    std::chrono::milliseconds m_messageIdleLeft{0};
+    MessageBytesBudget *m_budget = nullptr;
     std::vector<uint8_t> m_pending; // bytes read ahead while looking for ATTENTION
     std::vector<uint8_t> m_out;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,88 @@ namespace standin {
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 std::u16string utf16FromLittleEndian(const unsigned char *bytes, size_t byteCount);
+
+// UTF-16LE arriving in pieces (a piece may end inside a unit or a surrogate pair), turned
+// into UTF-8 or a JSON string body without a UTF-16 copy of the whole.
+class Utf16Reader {
+public:
+    // Calls `unit` for each UTF-16 unit in order; a last odd byte is dropped.
+    template <typename Pieces, typename Unit> static void units(Pieces pieces, Unit unit)
+    {
+        int carry = -1;
+        pieces([&](const uint8_t *data, size_t count) {
+            size_t i = 0;
+            if (carry >= 0 && count > 0) {
+                unit(static_cast<char16_t>(carry | (data[0] << 8)));
+                carry = -1;
+                i = 1;
+            }
+            for (; i + 1 < count; i += 2)
+                unit(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+            if (i < count)
+                carry = data[i];
+        });
+    }
+};
+
+// UTF-8 for UTF-16LE given piece by piece through `pieces(visit)`: the text's size is
+// counted first, so the string is allocated once.
+template <typename Pieces> std::string utf8FromUtf16Pieces(Pieces pieces);
+
+// The UTF-8 bytes for a code point, into `out` (at least 4 bytes); returns how many.
+size_t encodeUtf8(char32_t cp, char *out);
+
+// Turns UTF-16 units, fed one by one, into code points: pairs joined, lone surrogates U+FFFD
+// (or kept, for the journal's escapes).
+class Utf16Decoder {
+public:
+    template <typename Emit> void feed(char16_t c, Emit emit)
+    {
+        if (m_high) {
+            const char16_t high = m_high;
+            m_high = 0;
+            if (c >= 0xDC00 && c <= 0xDFFF) {
+                emit(0x10000 + ((char32_t(high) - 0xD800) << 10) + (c - 0xDC00), false);
+                return;
+            }
+            emit(high, true);
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            m_high = c;
+            return;
+        }
+        emit(c, c >= 0xDC00 && c <= 0xDFFF);
+    }
+    template <typename Emit> void finish(Emit emit)
+    {
+        if (m_high)
+            emit(m_high, true);
+        m_high = 0;
+    }
+
+private:
+    char16_t m_high = 0;
+};
+
+template <typename Pieces> std::string utf8FromUtf16Pieces(Pieces pieces)
+{
+    size_t size = 0;
+    {
+        Utf16Decoder decoder;
+        auto count = [&](char32_t cp, bool lone) {
+            size += lone ? 3 : (cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4);
+        };
+        Utf16Reader::units(pieces, [&](char16_t c) { decoder.feed(c, count); });
+        decoder.finish(count);
+    }
+    std::string out(size, '\0');
+    char *at = out.data();
+    Utf16Decoder decoder;
+    auto write = [&](char32_t cp, bool lone) { at += encodeUtf8(lone ? 0xFFFD : cp, at); };
+    Utf16Reader::units(pieces, [&](char16_t c) { decoder.feed(c, write); });
+    decoder.finish(write);
+    return out;
+}
 
 // JSON string body (without the quotes) for UTF-16 text. Lone surrogates are kept as
 // \uXXXX escapes so the journal shows exactly the code units a client sent.

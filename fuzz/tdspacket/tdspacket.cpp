@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         standin::TdsMessage message;
         for (int count = 0; channel.readMessage(message); ++count) {
-            if (message.payload.size() > size)
+            if (message.size() > size)
                 __builtin_trap();
             channel.setPacketSize(512);
             channel.setMaxMessageSize(16 * 1024);

@@ -60,8 +60,10 @@ bool OdbcClient::connect(const QString &connectionString, int loginTimeoutSecond
     SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
     std::vector<SQLWCHAR> text = toWide(connectionString);
-    const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, text.data(), SQL_NTS, nullptr, 0,
-                                           nullptr, SQL_DRIVER_NOPROMPT);
+    // The length, not SQL_NTS: the driver would stop at a U+0000 inside the text.
+    const SQLRETURN rc =
+        SQLDriverConnectW(m_dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size() - 1),
+                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     collectMessages(SQL_HANDLE_DBC, m_dbc);
     if (failed(rc)) {
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
@@ -196,11 +198,13 @@ void OdbcClient::collectMessages(short handleType, void *handle)
         message.state = fromWide(state, 5);
         message.native = native;
         message.text = fromWide(text.data(), qMin<qsizetype>(length, qsizetype(text.size()) - 1));
+        // The wide call: through unixODBC the narrow one hands back the line's low byte only.
         SQLUSMALLINT line = 0; // SQL_DIAG_SS_LINE is two bytes wide
         if (handleType == SQL_HANDLE_STMT &&
-            !failed(SQLGetDiagField(handleType, handle, record, kDiagLine, &line, sizeof line,
-                                    nullptr)))
+            !failed(SQLGetDiagFieldW(handleType, handle, record, kDiagLine, &line, sizeof line,
+                                     nullptr)))
             message.line = line;
+
         m_messages << message;
     }
 }

@@ -161,7 +161,7 @@ QList<ClientCase> clientCases()
                         "SELECT COUNT(*) FROM sqlite_master WHERE name = 'C';"),
          QStringLiteral("0")},
         {"UnknownSchemaInSelect", QStringLiteral("SELECT * FROM sales.A;"),
-         QStringLiteral("no such table: sales.A"), 208},
+         QStringLiteral("Invalid object name 'sales.A'."), 208},
         {"UnknownSchemaInCreate", QStringLiteral("CREATE TABLE sales.D (n INT);"),
          QStringLiteral("unknown database sales"), 50000},
         {"Len", QStringLiteral("SELECT LEN(N'%1  ');").arg(kGreeting), QStringLiteral("4")},

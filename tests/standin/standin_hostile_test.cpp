@@ -182,9 +182,16 @@ TEST(StandinResourceTest, AcceptWaitsForDescriptorsAndRecovers)
         EXPECT_TRUE(process.waitForLog(QStringLiteral("cannot accept: Too many open files")))
             << process.log().toStdString();
     }
+    // The crowd has hung up; once the server has closed every one of its connections, the
+    // descriptors it needs for a login (socket, database, journal files) are free again.
+    for (int i = 1; i <= 16; ++i)
+        ASSERT_TRUE(process.waitForLog(QStringLiteral("connection %1 closed:").arg(i)))
+            << process.log().toStdString();
     RawTdsClient client;
     ASSERT_TRUE(client.connect(process.port()));
     ASSERT_FALSE(client.login("sa", "pw").empty()) << process.log().toStdString();
+    ASSERT_TRUE(process.waitForLog(QStringLiteral("connection 17 logged in"))) // not 4060
+        << process.log().toStdString();
     ASSERT_TRUE(client.sendMessage(0x01, RawTdsClient::batchPayload(u"PRINT 'x';")));
     std::vector<uint8_t> reply;
     ASSERT_TRUE(client.readMessage(reply, 10s));

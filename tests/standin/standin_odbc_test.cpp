@@ -96,7 +96,7 @@ TEST_F(StandinOdbcTest, PrintTextAndErrorsReachTheClientWithNumberAndText)
     ASSERT_FALSE(client.messages().isEmpty());
     EXPECT_EQ(client.messages()[0].native, 208);
     EXPECT_EQ(client.messages()[0].text,
-              QStringLiteral("[FreeTDS][SQL Server]no such table: Missing"));
+              QStringLiteral("[FreeTDS][SQL Server]Invalid object name 'Missing'."));
 
     EXPECT_FALSE(
         client.execute(QStringLiteral("RAISERROR('Stock %s is short by %d', 16, 1, 'A-7', 12);")));
@@ -106,7 +106,7 @@ TEST_F(StandinOdbcTest, PrintTextAndErrorsReachTheClientWithNumberAndText)
               QStringLiteral("[FreeTDS][SQL Server]Stock A-7 is short by 12"));
 }
 
-TEST_F(StandinOdbcTest, ErrorInTheThirdStatementFollowsTwoSuccessfulOnes)
+TEST_F(StandinOdbcTest, DuplicateKeyInTheThirdStatementEndsOnlyThatStatement)
 {
     OdbcClient client;
     connect(client, QStringLiteral("Company1"));
@@ -119,10 +119,12 @@ TEST_F(StandinOdbcTest, ErrorInTheThirdStatementFollowsTwoSuccessfulOnes)
     ASSERT_EQ(client.messages().size(), 1) << client.messageText().toStdString();
     EXPECT_EQ(client.messages()[0].native, 2627);
     EXPECT_EQ(client.messages()[0].line, 4);
-    EXPECT_TRUE(
-        client.messages()[0].text.contains(QStringLiteral("UNIQUE constraint failed: t.a")));
-    // The batch stopped at the failing statement: the fourth never ran.
-    EXPECT_EQ(server.queryDatabase("Company1", "SELECT a FROM t ORDER BY a;"), QStringList{"1"});
+    EXPECT_EQ(client.messages()[0].text,
+              QStringLiteral("[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint. Cannot "
+                             "insert duplicate key in object 'dbo.t'."));
+    // As on SQL Server, a duplicate key ends its statement only: the fourth ran.
+    EXPECT_EQ(server.queryDatabase("Company1", "SELECT a FROM t ORDER BY a;"),
+              (QStringList{"1", "2"}));
 }
 
 TEST_F(StandinOdbcTest, RaiserrorBelowSeverityElevenIsInformationAndTheBatchGoesOn)

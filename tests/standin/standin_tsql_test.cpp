@@ -44,7 +44,8 @@ TEST(StandinTsqlTest, TsqlCreatesInsertsSelectsAndSeesMessages)
     EXPECT_TRUE(output.contains(QStringLiteral("printed by the batch"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Msg 208 (severity 16, state 1)")))
         << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("no such table: Missing"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Invalid object name 'Missing'.")))
+        << output.toStdString();
     EXPECT_EQ(server.queryDatabase(QStringLiteral("Company1"),
                                    QStringLiteral("SELECT s FROM t WHERE i = 42;")),
               QStringList{kPersian});

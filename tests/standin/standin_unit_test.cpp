@@ -5,6 +5,7 @@
 #include "standin/browserresponder.h"
 #include "standin/commandline.h"
 #include "standin/loginpackets.h"
+#include "standin/sqlerrors.h"
 #include "standin/textcodec.h"
 #include "standin/tsqlfunctions.h"
 #include "standin/tsqlrewrite.h"
