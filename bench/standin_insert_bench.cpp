@@ -1,13 +1,17 @@
 // Times a batch of 10,000 INSERT statements run through the stand-in SQL Server over
 // ODBC (FreeTDS, TDS 7.4, loopback) against the same statements run by the sqlite3
 // command-line tool on a file of the same shape with the same pragmas (WAL journal,
-// synchronous=NORMAL). Prints both times and their ratio; the goal is a ratio below 2.
+// synchronous=NORMAL). Each runs three times, alternating, on fresh files; the best time of
+// each counts (the machine's other work only ever adds). Prints both and their ratio; the
+// goal is a ratio of at most 1.1: the stand-in's compile check of a batch must not add
+// much to running it.
 #include "standin/standinserver.h"
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -173,12 +177,21 @@ int main()
         return 1;
     const std::filesystem::path dir = pattern;
     const std::string batch = insertStatements();
-    const double standin = runThroughStandin(dir, batch);
-    const double cli = runThroughSqliteCli(dir, batch);
+    double standin = 1e9, cli = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove(dir / "bench.sqlite");
+        std::filesystem::remove(dir / "cli.sqlite");
+        for (const char *suffix : {"-wal", "-shm"}) {
+            std::filesystem::remove(dir / (std::string("bench.sqlite") + suffix));
+            std::filesystem::remove(dir / (std::string("cli.sqlite") + suffix));
+        }
+        standin = std::min(standin, runThroughStandin(dir, batch));
+        cli = std::min(cli, runThroughSqliteCli(dir, batch));
+    }
     std::filesystem::remove_all(dir);
     std::printf("%d INSERT statements in one batch\n", kStatements);
     std::printf("stand-in over ODBC: %.3f s\n", standin);
     std::printf("sqlite3 CLI:        %.3f s\n", cli);
-    std::printf("ratio:              %.2f (goal: below 2)\n", standin / cli);
+    std::printf("ratio:              %.2f (goal: at most 1.1)\n", standin / cli);
     return 0;
 }

@@ -142,7 +142,7 @@ namespace {
 
 // Bytes of SQLite's prepared statements the compile check keeps for the run; past it, a
 // statement is prepared again when it runs (a huge batch must not hold them all).
-constexpr size_t kKeptStatementBytes = 256u * 1024 * 1024;
+constexpr size_t kKeptStatementBytes = 32u * 1024 * 1024;
 
 bool isPunctLexeme(const Lexeme &l, char c)
 {
