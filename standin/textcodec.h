@@ -40,7 +40,29 @@ public:
 template <typename Pieces> std::string utf8FromUtf16Pieces(Pieces pieces);
 
 // The UTF-8 bytes for a code point, into `out` (at least 4 bytes); returns how many.
-size_t encodeUtf8(char32_t cp, char *out);
+inline size_t encodeUtf8(char32_t cp, char *out)
+{
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
 
 // Turns UTF-16 units, fed one by one, into code points: pairs joined, lone surrogates U+FFFD
 // (or kept, for the journal's escapes).

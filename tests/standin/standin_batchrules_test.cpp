@@ -67,6 +67,12 @@ const QList<BatchCase> &cases()
          "  WHERE Id = 1;\n",
          "1|",
          {{207, 2, "Invalid column name 'Phone'."}}},
+        {"CastOverTwoLinesKeepsTheLinesAfterIt",
+         "SELECT CAST\n"
+         "('7' AS char(3));\n"
+         "SELECT nosuch FROM Customers;\n",
+         "1|",
+         {{207, 3, "Invalid column name 'nosuch'."}}},
         {"TableMadeEarlierInTheBatchIsNoCompileError",
          "CREATE TABLE Notes (Id INTEGER);\n"
          "INSERT INTO Notes VALUES (1);\n"

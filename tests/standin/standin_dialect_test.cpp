@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"NestedCast", "SELECT CAST(CAST(a AS int) AS nvarchar(max));",
                     "SELECT standin_convert('nvarchar(max)', standin_convert('int', a ) );"},
         RewriteCase{"LineBreaksKept", "SELECT CAST(a\nAS\nint), CONVERT(\nint, b);",
-                    "SELECT standin_convert('int', a\n)\n, standin_convert('int',\n b);"}),
+                    "SELECT standin_convert('int', a\n)\n, standin_convert('int',\n b);"},
+        RewriteCase{"LineBreakBeforeTheCastsParenthesisKept",
+                    "SELECT CAST\n('7' AS char(3));\nSELECT 1;",
+                    "SELECT standin_convert('char(3)', \n'7' );\nSELECT 1;"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ConversionCase {
