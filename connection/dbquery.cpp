@@ -1,5 +1,6 @@
 #include "connection/dbquery.h"
 
+#include "connection/blanktext.h"
 #include "connection/connectionstring.h"
 #include "connection/dberror.h"
 #include "connection/odbcsession.h"
@@ -22,22 +23,19 @@ void DbQuery::setConnectionString(const QString &connectionString)
     m_connectionString = connectionString;
 }
 
-QString DbQuery::commandText() const
-{
-    return m_sql.join(QStringLiteral("\r\n"));
-}
-
 void DbQuery::execute()
 {
-    const QString text = commandText();
-    if (text.trimmed().isEmpty())
+    m_report = BatchReport();
+    // Looked at in place: a script of hundreds of megabytes is not copied to be checked.
+    if (holdsOnlyBlanks(m_commandText))
         throw DbError(QStringLiteral("The command text is empty: there is nothing to execute."));
     if (!m_session->isConnected()) {
-        const OdbcConnectionString odbc =
-            buildOdbcConnectionString(m_connectionString, configuredOdbcDriver());
+        const OdbcConnectionString odbc = buildOdbcConnectionString(
+            m_connectionString, configuredOdbcDriver(), QStringLiteral("SQLOLEDB.1"),
+            configuredEncryption());
         m_session->connect(odbc, m_connectionTimeout, 0, m_commandTimeout);
     }
-    m_session->executeBatch(text, m_commandTimeout);
+    m_session->executeBatch(m_commandText, m_commandTimeout, &m_report);
 }
 
 void DbQuery::close()

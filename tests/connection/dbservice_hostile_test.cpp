@@ -90,7 +90,7 @@ TEST_P(HostileQueryTest, BatchWithoutAnAnswerEndsAsALostConnection)
     query.setConnectionTimeout(1);
     query.setCommandTimeout(c.commandTimeout);
     query.setConnectionString(connectionString());
-    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('one');");
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('one');"));
     for (int i = 0; i < c.answeredBatches; ++i)
         query.execute();
 
@@ -128,7 +128,7 @@ TEST_F(HostileServerTest, AnswerThatKeepsComingIsNotCut)
     query.setConnectionTimeout(1);
     query.setCommandTimeout(1);
     query.setConnectionString(connectionString());
-    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('end');");
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('end');"));
     QElapsedTimer clock;
     clock.start();
     try {
