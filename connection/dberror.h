@@ -18,8 +18,9 @@ public:
     int nativeError() const noexcept { return m_nativeError; }
     // The line the server's error names, 1-based, as the driver gives it: cut to 16 bits, so
     // that it repeats every 65,536 lines. A line of the batch when procedureName() is empty,
-    // else a line of that module. 0 when the failure names no line (a login, a time-out, a
-    // lost connection, the driver's own complaint).
+    // else a line of that module. The batch line of the text the service refused to send
+    // (see DbQuery::execute). 0 when the failure names no line (a login, a time-out, a lost
+    // connection, the driver's own complaint).
     int serverLine() const noexcept { return m_serverLine; }
     // The procedure, trigger or function the server's error arose in; empty when none.
     const QString &procedureName() const noexcept { return m_procedureName; }

@@ -38,7 +38,8 @@ public:
 
     // Connects if needed, sends the command text as one batch, reads no rows and walks every
     // result; throws the batch's first error. A text of nothing but blanks (codes 0 to 32) is
-    // refused before anything is sent.
+    // refused before anything is sent, and so is, through FreeTDS, a text holding U+0000 (the
+    // failure's serverLine() is then the batch line that holds it).
     void execute();
     // Releases the connection; closing a closed query does nothing.
     void close();

@@ -127,10 +127,19 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
                 int(readNumberField(handleType, handle, record, kDiagServerLine, 2).value_or(0));
             diagnostic.procedure =
                 readTextField(handleType, handle, record, kDiagServerProcedure);
-            diagnostic.severity = int(
-                readNumberField(handleType, handle, record, kDiagServerSeverity, 4).value_or(0));
-            diagnostic.state =
+            const std::optional<qint64> severity =
+                readNumberField(handleType, handle, record, kDiagServerSeverity, 4);
+            const int stateField =
                 int(readNumberField(handleType, handle, record, kDiagServerState, 4).value_or(0));
+            if (severity) {
+                diagnostic.severity = int(*severity);
+                diagnostic.state = stateField;
+            } else {
+                // FreeTDS (1.3) has no severity field and answers the state's field with the
+                // severity (seen against the stand-in: RAISERROR('x', 16, 1) gives 16); it
+                // gives no state.
+                diagnostic.severity = stateField;
+            }
         }
         records.append(diagnostic);
     }

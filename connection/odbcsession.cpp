@@ -353,11 +353,14 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds, Ba
     // batch's last error alongside SQL_NO_DATA or SQL_SUCCESS_WITH_INFO. After SQL_SUCCESS
     // there are none to read (the driver manager keeps no records for it).
     const auto inspect = [&](SQLRETURN rc) {
-        countRows(rc);
-        if (rc == SQL_SUCCESS)
+        if (rc == SQL_SUCCESS) {
+            countRows(rc);
             return true;
+        }
         const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
         keep(records);
+        // After the records: any call on the statement clears them.
+        countRows(rc);
         const OdbcDiagnostic *error = firstError(records);
         if (error) {
             if (!failure)
