@@ -130,11 +130,13 @@ int main(int argc, char **argv)
         // The order alternates so that neither side always meets a warm or a busy machine.
         for (int r = 0; r < rounds; ++r) {
             if (r % 2 == 0) {
-                service << runService(server, QStringLiteral("Service%1").arg(r), serviceBatch, packetSize);
+                service << runService(server, QStringLiteral("Service%1").arg(r), serviceBatch,
+                                      packetSize);
                 tsql << runTsql(server, QStringLiteral("Tsql%1").arg(r), scriptPath);
             } else {
                 tsql << runTsql(server, QStringLiteral("Tsql%1").arg(r), scriptPath);
-                service << runService(server, QStringLiteral("Service%1").arg(r), serviceBatch, packetSize);
+                service << runService(server, QStringLiteral("Service%1").arg(r), serviceBatch,
+                                      packetSize);
             }
             std::printf("round %d: service %.3f s, tsql %.3f s\n", r + 1, service.last(),
                         tsql.last());

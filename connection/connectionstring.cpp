@@ -302,7 +302,7 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
     if (encryptData || trustCertificate) {
         // The provider encrypted the data only when asked, and then checked the certificate
         // unless told to trust it.
-        encryption = !encryptData.value_or(false) ? Encryption::LoginOnly
+        encryption = !encryptData.value_or(false)       ? Encryption::LoginOnly
                      : trustCertificate.value_or(false) ? Encryption::Unchecked
                                                         : Encryption::Checked;
     }

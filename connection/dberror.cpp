@@ -19,7 +19,8 @@ QString serverErrorText(const QString &text, const QString &procedureName, int l
 {
     if (procedureName.isEmpty())
         return text;
-    return QStringLiteral("Procedure %1, Line %2: %3").arg(procedureName, QString::number(line), text);
+    return QStringLiteral("Procedure %1, Line %2: %3")
+        .arg(procedureName, QString::number(line), text);
 }
 
 } // namespace db

@@ -24,8 +24,8 @@ constexpr SQLSMALLINT kDiagServerLine = -1154;
 // Every field is read with the wide call: on a connection made with the wide calls, unixODBC
 // passes a narrow SQLGetDiagField of a driver's own field through its text conversion, which
 // keeps only the low byte of a number (line 300 arrives as 44).
-std::optional<qint64> readNumberField(SQLSMALLINT handleType, SQLHANDLE handle,
-                                      SQLSMALLINT record, SQLSMALLINT field, int bytes)
+std::optional<qint64> readNumberField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                      SQLSMALLINT field, int bytes)
 {
     // Zeroed and wider than any field, so that a driver writing fewer bytes leaves the rest 0.
     unsigned char buffer[16] = {};
@@ -50,9 +50,9 @@ QString readTextField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT reco
     // U+0000, whatever unit the driver counts its length in.
     SQLWCHAR buffer[260] = {};
     SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagFieldW(handleType, handle, record, field, buffer,
-                                          SQLSMALLINT((std::size(buffer) - 4) * sizeof(SQLWCHAR)),
-                                          &length);
+    const SQLRETURN rc =
+        SQLGetDiagFieldW(handleType, handle, record, field, buffer,
+                         SQLSMALLINT((std::size(buffer) - 4) * sizeof(SQLWCHAR)), &length);
     if (!SQL_SUCCEEDED(rc))
         return {};
     qsizetype size = 0;
@@ -125,8 +125,7 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         if (diagnostic.fromServer) {
             diagnostic.line =
                 int(readNumberField(handleType, handle, record, kDiagServerLine, 2).value_or(0));
-            diagnostic.procedure =
-                readTextField(handleType, handle, record, kDiagServerProcedure);
+            diagnostic.procedure = readTextField(handleType, handle, record, kDiagServerProcedure);
             const std::optional<qint64> severity =
                 readNumberField(handleType, handle, record, kDiagServerSeverity, 4);
             const int stateField =

@@ -164,8 +164,7 @@ void OdbcSession::connect(const OdbcConnectionString &connection, int loginTimeo
         watchdog.armBy(secondsFromNow(loginTimeout + loginSlackSeconds));
         // With its length, never SQL_NTS: the driver would stop at a U+0000 in a value.
         rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR *>(toSqlWChar(text)),
-                               SQLSMALLINT(text.size()), nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT);
+                               SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         watchdog.disarm();
         cut = cutAny;
         const QList<TcpSocket> opened = socketsOpenedSince(before, connectedTcpSockets());
@@ -289,8 +288,7 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
                         : QStringLiteral("The connection to the server was lost: %1")
                               .arg(diagnostic.message);
         disconnect();
-    }
-    else {
+    } else {
         message = serverErrorText(message, diagnostic.procedure, diagnostic.line);
     }
     throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError,

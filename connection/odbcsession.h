@@ -46,8 +46,7 @@ public:
     // failures. `commandTimeoutSeconds` 0 waits without limit. When `report` is given, every
     // message the server sent and the rows the results counted are added to it as they
     // arrive, so that it holds them also when this throws.
-    void executeBatch(const QString &sql, int commandTimeoutSeconds,
-                      BatchReport *report = nullptr);
+    void executeBatch(const QString &sql, int commandTimeoutSeconds, BatchReport *report = nullptr);
 
     // Runs `sql` and reads every row of its first result set as text.
     RowSet query(const QString &sql, int commandTimeoutSeconds);

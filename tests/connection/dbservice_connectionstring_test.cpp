@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                        Encryption::Checked, "Encrypt={no};TrustServerCertificate={yes};"},
         EncryptionCase{"TrustAloneEncryptsNothing", freeTds, ";Trust Server Certificate=True",
                        Encryption::Unchecked, "Encryption={request};"}),
-    [](const ::testing::TestParamInfo<EncryptionCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EncryptionCase> &info) {
+        return std::string(info.param.name);
+    });
 
 const QString persianLogin = QString::fromUtf16(u"\u06A9\u0627\u0631\u0628\u0631");
 const QString persianDb = QString::fromUtf16(u"\u0634\u0631\u06A9\u062A\u06F1");

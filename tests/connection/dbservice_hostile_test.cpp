@@ -100,12 +100,12 @@ TEST_P(HostileQueryTest, BatchWithoutAnAnswerEndsAsALostConnection)
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, HostileQueryTest,
-    ::testing::Values(
-        QueryCase{"SilentAfterTheLogin", Hostile::SilentAfterLogin, 0, 1},
-        QueryCase{"SilentAfterTheFirstBatch", Hostile::SilentAfterBatch, 1, 1},
-        // The driver alone would wait the time-out again for the acknowledgement; the grace
-        // after it is the login time-out, and the connection counts as lost.
-        QueryCase{"GraceShorterThanTheCommandTimeout", Hostile::SilentAfterLogin, 0, 6}),
+    ::testing::Values(QueryCase{"SilentAfterTheLogin", Hostile::SilentAfterLogin, 0, 1},
+                      QueryCase{"SilentAfterTheFirstBatch", Hostile::SilentAfterBatch, 1, 1},
+                      // The driver alone would wait the time-out again for the acknowledgement; the
+                      // grace after it is the login time-out, and the connection counts as lost.
+                      QueryCase{"GraceShorterThanTheCommandTimeout", Hostile::SilentAfterLogin, 0,
+                                6}),
     [](const ::testing::TestParamInfo<QueryCase> &info) { return info.param.name; });
 
 // The bound is on the server's silence, not on the length of a call: FreeTDS gives back a
@@ -202,9 +202,10 @@ TEST_F(HostileServerTest, UnacknowledgedCancelEndsAfterTheGrace)
     runner.join();
     EXPECT_EQ(failure.toStdString(), lostText.toStdString());
     EXPECT_FALSE(session.isConnected());
-    EXPECT_TRUE(m_server.queryDatabase(QStringLiteral("Company1"),
-                                       QStringLiteral("SELECT Label FROM Marks"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        m_server
+            .queryDatabase(QStringLiteral("Company1"), QStringLiteral("SELECT Label FROM Marks"))
+            .isEmpty());
 }
 
 } // namespace

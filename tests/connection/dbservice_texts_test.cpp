@@ -28,13 +28,13 @@ TEST(BlankText, OnlyCodesZeroToThirtyTwoAreBlank)
         {QStringLiteral("x"), false},
         {QStringLiteral("  \r\n x"), false},
         {QString(QChar(33)), false},
-        {QString(QChar(127)), false},           // DEL
-        {QString(QChar(0x00A0)), false},        // no-break space
-        {QString(3, QChar(0x00A0)), false},     // a script of no-break spaces
-        {QString(QChar(0x2003)), false},        // em space
-        {QString(QChar(0x3000)), false},        // ideographic space
-        {QString(QChar(0x200C)), false},        // zero-width non-joiner, common in Persian
-        {QString(QChar(0xFEFF)), false},        // byte-order mark
+        {QString(QChar(127)), false},       // DEL
+        {QString(QChar(0x00A0)), false},    // no-break space
+        {QString(3, QChar(0x00A0)), false}, // a script of no-break spaces
+        {QString(QChar(0x2003)), false},    // em space
+        {QString(QChar(0x3000)), false},    // ideographic space
+        {QString(QChar(0x200C)), false},    // zero-width non-joiner, common in Persian
+        {QString(QChar(0xFEFF)), false},    // byte-order mark
         {QStringLiteral(" ") + QChar(0x0627), false},
     };
     for (const auto &c : table) {

@@ -68,7 +68,7 @@ TEST_F(WireTest, TheServersLineArrivesWhole)
     struct Case {
         int line;     // where the failing statement stands in the batch
         int reported; // what the driver gives
-    } const table[] = {{1, 1},       {255, 255},     {256, 256},  {300, 300},
+    } const table[] = {{1, 1},       {255, 255},     {256, 256}, {300, 300},
                        {4466, 4466}, {65535, 65535}, {65536, 0}};
     for (const Case &c : table) {
         SCOPED_TRACE(c.line);
