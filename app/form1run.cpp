@@ -6,6 +6,7 @@
 #include "components/msgform/tmsgform.h"
 #include "components/scriptview/scriptview.h"
 #include "connection/batchlimit.h"
+#include "connection/blanktext.h"
 #include "connection/connectionstring.h"
 #include "connection/dberror.h"
 #include "connection/dbquery.h"
@@ -15,38 +16,47 @@
 #include "toolkit/backgroundwork.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <new>
 
 namespace {
 
-// Step 12 runs however the steps before it end: on success, after a caught failure, and
-// while a failure of another kind passes through.
-class RunEnd {
-public:
-    explicit RunEnd(std::function<void()> end) : m_end(std::move(end)) {}
-    ~RunEnd() { m_end(); }
-    RunEnd(const RunEnd &) = delete;
-    RunEnd &operator=(const RunEnd &) = delete;
-
-private:
-    std::function<void()> m_end;
-};
-
-// The attribute that asks for a packet size large enough for a batch of `bytes` bytes, or
-// nothing when the default carries it. Throws, before anything is sent, when no packet size
-// the driver can ask for carries it.
+// The attribute that asks for the packet size chosen for a batch of `bytes` bytes, or nothing
+// when the default suits it. Throws, before anything is sent, when no packet size the driver
+// can ask for carries it.
 QString packetSizeAttribute(qint64 bytes)
 {
     const int size = db::packetSizeForBatch(bytes);
-    if (size == 0)
-        return QString();
+    // Only FreeTDS takes a packet size in the connection string; another driver keeps its
+    // default, which is fine as long as that carries the batch.
     const bool driverTakesPacketSize = db::isFreeTdsDriver(db::configuredOdbcDriver());
-    if (size < 0 || !driverTakesPacketSize) {
+    if (size < 0 || (!driverTakesPacketSize && !db::fitsDefaultPacketSize(bytes))) {
         const int largest = driverTakesPacketSize ? db::kLargestPacketSize : db::kDefaultPacketSize;
         throw toolkit::Failure(db::batchTooLargeMessage(bytes, db::largestBatchBytes(largest)));
     }
+    if (size == 0 || !driverTakesPacketSize)
+        return QString();
     return QStringLiteral(";Packet Size=%1").arg(size);
+}
+
+// What the run was doing when memory ran out.
+enum class RunStep { BuildBatch, SendBatch };
+
+QString outOfMemoryMessage(RunStep step, qint64 bytes)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions); // with thousands separators
+    return step == RunStep::BuildBatch
+               ? QStringLiteral("There was not enough memory to prepare the script for the "
+                                "server: its text takes %1 bytes. Nothing was sent.")
+                     .arg(c.toString(bytes))
+               : QStringLiteral("There was not enough memory to send the script to the server: "
+                                "its text takes %1 bytes.")
+                     .arg(c.toString(bytes));
 }
 
 } // namespace
@@ -62,13 +72,15 @@ QString TForm1::currentDatabaseName() const
 void TForm1::BitBtnDoClick()
 {
     // The view is the only source of the script; its text is read in place, never copied.
-    if (scriptcommand::holdsOnlyBlanks(Memo1->script().text())) {
+    if (db::holdsOnlyBlanks(Memo1->script().text())) {
         MsgForm2->ShowMessageIndex(2);
         return;
     }
 
     auto *query = new db::DbQuery(this);
-    const RunEnd runEnd([this, query] { endRun(query); });
+    // The window returns to its idle state however the run ends: on success, after a caught
+    // failure, and while a failure of another kind passes through.
+    const auto runEnd = qScopeGuard([this, query] { endRun(query); });
     m_running = true;
     BitBtnDo->setEnabled(false);
     BitBtnSelectFile->setEnabled(false);
@@ -78,36 +90,55 @@ void TForm1::BitBtnDoClick()
 
     scriptcommand::ScriptCommand command;
     qsizetype batchLineCount = 0;
+    RunStep step = RunStep::BuildBatch;
+    // UTF-16 bytes of the batch: the separators it drops change this little.
+    qint64 batchBytes = qint64(Memo1->script().text().size()) * 2;
     try {
         ProgressBar1->setValue(ProgressBar1->value() + kProgressStep);
 
         command = scriptcommand::buildScriptCommand(Memo1->lineCount(),
                                                     [this](qsizetype i) { return Memo1->line(i); });
         batchLineCount = command.lineCount;
-        const QString packetSize = packetSizeAttribute(qint64(command.text.size()) * 2);
-        // The batch goes as one entry holding its own line breaks: no second copy.
-        query->sql() = QStringList{std::move(command.text)};
+        batchBytes = qint64(command.text.size()) * 2;
+        const QString packetSize = packetSizeAttribute(batchBytes);
+        // Moved, not copied: the run holds the view's text and this one batch.
+        query->setCommandText(std::move(command.text));
 
         const db::ConnectionParams &p = m_connectionParams;
         const QString connectionString =
             BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
+        // No login worked, and the user has been told so: nothing goes anywhere. (A string of
+        // the database name alone could name a server of its own.)
+        if (connectionString.isEmpty())
+            throw toolkit::Failure(QStringLiteral(
+                "The connection to the server failed: no login was accepted, so the script was "
+                "not sent."));
         // Quoted like every other value, so that a name holding ';' adds no attribute.
         query->setConnectionString(connectionString +
                                    db::quoteConnectionValue(currentDatabaseName()) + packetSize);
         query->setCommandTimeout(db::configuredCommandTimeout());
 
+        step = RunStep::SendBatch;
         // The window keeps painting while the server works; it takes no input meanwhile.
         toolkit::runWhileRepainting([query] {
             query->execute();
             return true;
         });
         MsgForm1->ShowMessageIndex(1);
+    } catch (const std::bad_alloc &) {
+        showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt);
     } catch (const toolkit::Failure &failure) {
         std::optional<qsizetype> fileLine;
-        if (const auto *error = dynamic_cast<const db::DbError *>(&failure))
+        const auto *error = dynamic_cast<const db::DbError *>(&failure);
+        // A line inside a procedure, trigger or function is the module's, not the file's.
+        if (error && error->namesBatchLine())
             fileLine = scriptcommand::fileLineOfBatchLine(error->serverLine(), batchLineCount,
                                                           command.droppedLines);
-        showRunFailure(failure, fileLine);
+        // The driver ran out of memory taking the batch.
+        if (error && error->sqlState() == QLatin1String("HY001"))
+            showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt);
+        else
+            showRunFailure(failure, fileLine);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/scriptcommand.h"
 
+#include "connection/blanktext.h"
+
 namespace scriptcommand {
 
 namespace {
@@ -32,11 +34,7 @@ bool isSeparatorLine(QStringView line)
 
 bool holdsOnlyBlanks(QStringView text)
 {
-    for (const QChar c : text) {
-        if (!isBlankCode(c))
-            return false;
-    }
-    return true;
+    return db::holdsOnlyBlanks(text);
 }
 
 std::optional<qsizetype> fileLineOfBatchLine(int reportedLine, qsizetype batchLineCount,

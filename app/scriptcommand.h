@@ -15,7 +15,8 @@ namespace scriptcommand {
 // both ends and the letters A to Z (only those) folded to lower case, it reads "go".
 bool isSeparatorLine(QStringView line);
 
-// Whether the text holds nothing but characters of codes 0 to 32 (or nothing at all).
+// Whether the text holds nothing but characters of codes 0 to 32 (or nothing at all): the
+// database service's rule (db::holdsOnlyBlanks), so that the run and the service agree.
 bool holdsOnlyBlanks(QStringView text);
 
 // The batch: the lines that are not separators, each whole and unchanged and followed by

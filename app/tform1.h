@@ -112,7 +112,7 @@ private:
     QString currentDatabaseName() const;
     // Writes the failure into MsgForm2's first list and shows it.
     void showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine);
-    // Step 12 of a run: the window back to its idle state, the command released.
+    // The end of every run: the window back to its idle state, the command released.
     void endRun(db::DbQuery *query);
 
     db::ConnectionParams m_connectionParams;

@@ -1,7 +1,9 @@
 // Sends one 10 MB batch of 20,000 statements to the stand-in server through the database
 // service, and the same script through FreeTDS's `tsql`, and prints both times and their
 // ratio. Each run writes into a fresh database so that both do the same work.
+// Usage: dbservice_batch_bench [rounds] [packet size] (default: the size a run asks for).
 
+#include "connection/batchlimit.h"
 #include "connection/dberror.h"
 #include "connection/dbquery.h"
 
@@ -41,7 +43,8 @@ QStringList makeBatch()
     return lines;
 }
 
-double runService(const StandinProcess &server, const QString &database, const QStringList &batch)
+double runService(const StandinProcess &server, const QString &database, const QString &batch,
+                  int packetSize)
 {
     db::DbQuery query;
     query.setConnectionString(
@@ -49,9 +52,10 @@ double runService(const StandinProcess &server, const QString &database, const Q
                        "Initial Catalog=%4")
             .arg(login, password)
             .arg(server.port())
-            .arg(database));
+            .arg(database) +
+        (packetSize > 0 ? QStringLiteral(";Packet Size=%1").arg(packetSize) : QString()));
     query.setCommandTimeout(600);
-    query.sql() = batch;
+    query.setCommandText(batch);
     QElapsedTimer clock;
     clock.start();
     query.execute();
@@ -87,6 +91,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 4;
+    // A packet size to ask for instead of the one the run chooses for this batch (4096 is
+    // the default), for choosing that one.
+    const int packetSizeArgument = argc > 2 ? atoi(argv[2]) : -1;
     try {
         StandinProcess server;
         server.addLogin(login, password);
@@ -111,18 +118,25 @@ int main(int argc, char **argv)
         script.write(bytes);
         script.write("\ngo\n");
         script.close();
-        std::printf("batch: %d statements, %.1f MB\n", statementCount, double(bytes.size()) / 1e6);
+        const QString serviceBatch = batch.join(QStringLiteral("\r\n"));
+        const int packetSize = packetSizeArgument >= 0
+                                   ? packetSizeArgument
+                                   : db::packetSizeForBatch(qint64(serviceBatch.size()) * 2);
+        std::printf("batch: %d statements, %.1f MB, packet size %d\n", statementCount,
+                    double(bytes.size()) / 1e6, packetSize > 0 ? packetSize : 4096);
 
         QList<double> service;
         QList<double> tsql;
         // The order alternates so that neither side always meets a warm or a busy machine.
         for (int r = 0; r < rounds; ++r) {
             if (r % 2 == 0) {
-                service << runService(server, QStringLiteral("Service%1").arg(r), batch);
+                service << runService(server, QStringLiteral("Service%1").arg(r), serviceBatch,
+                                      packetSize);
                 tsql << runTsql(server, QStringLiteral("Tsql%1").arg(r), scriptPath);
             } else {
                 tsql << runTsql(server, QStringLiteral("Tsql%1").arg(r), scriptPath);
-                service << runService(server, QStringLiteral("Service%1").arg(r), batch);
+                service << runService(server, QStringLiteral("Service%1").arg(r), serviceBatch,
+                                      packetSize);
             }
             std::printf("round %d: service %.3f s, tsql %.3f s\n", r + 1, service.last(),
                         tsql.last());

@@ -6,6 +6,7 @@
 
 #include "app/scriptcommand.h"
 #include "components/scriptview/scriptfile.h"
+#include "connection/batchlimit.h"
 #include "connection/dberror.h"
 #include "connection/dbquery.h"
 #include "tests/support/standinprocess.h"
@@ -77,13 +78,16 @@ ProgramTimes runProgram(const StandinProcess &server, const QString &database, c
     times.buildCommand = seconds(build);
 
     db::DbQuery query;
-    query.sql() = QStringList{std::move(command.text)};
+    // The packet size the run asks for a batch of this size.
+    const int packetSize = db::packetSizeForBatch(qint64(command.text.size()) * 2);
+    query.setCommandText(std::move(command.text));
     query.setConnectionString(
         QStringLiteral("Provider=SQLOLEDB.1;User ID=%1;Password=%2;Data Source=127.0.0.1,%3;"
                        "Initial Catalog=%4")
             .arg(kLogin, kPassword)
             .arg(server.port())
-            .arg(database));
+            .arg(database) +
+        (packetSize > 0 ? QStringLiteral(";Packet Size=%1").arg(packetSize) : QString()));
     query.setCommandTimeout(0);
     QElapsedTimer execute;
     execute.start();

@@ -15,10 +15,17 @@ qint64 largestBatchBytes(int packetSize)
     return kPacketsPerBatch * (qint64(packetSize) - kPacketHeaderBytes) - kBatchHeaderBytes;
 }
 
+bool fitsDefaultPacketSize(qint64 textBytes)
+{
+    return textBytes <= largestBatchBytes(kDefaultPacketSize);
+}
+
 int packetSizeForBatch(qint64 textBytes)
 {
-    if (textBytes <= largestBatchBytes(kDefaultPacketSize))
+    if (textBytes <= kLargeBatchThresholdBytes)
         return 0;
+    if (textBytes <= largestBatchBytes(kLargeBatchPacketSize))
+        return kLargeBatchPacketSize;
     if (textBytes > largestBatchBytes(kLargestPacketSize))
         return -1;
     const qint64 payload =

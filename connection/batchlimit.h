@@ -14,8 +14,20 @@ constexpr int kLargestPacketSize = 32767;
 // each packet losing its 8-byte header and the batch its 22-byte header block.
 qint64 largestBatchBytes(int packetSize);
 
-// The packet size a batch of `textBytes` bytes of UTF-16 text needs: 0 when the default size
-// carries it, else the smallest size that does, or -1 when even the largest does not.
+// A batch of more than this many bytes of UTF-16 text asks for kLargeBatchPacketSize: fewer,
+// larger packets save the client and the server work per megabyte, which a small batch does
+// not notice.
+constexpr qint64 kLargeBatchThresholdBytes = 1024 * 1024;
+// Under the 8,060 bytes above which older servers take a packet's buffer from memory outside
+// their buffer pool (Microsoft advises care there), and about twice the default.
+constexpr int kLargeBatchPacketSize = 8000;
+
+// Whether the default packet size carries a batch of `textBytes` bytes of UTF-16 text.
+bool fitsDefaultPacketSize(qint64 textBytes);
+
+// The packet size to ask for a batch of `textBytes` bytes of UTF-16 text: 0 to keep the
+// default (a small batch), kLargeBatchPacketSize for a large one, a larger size where 65,536
+// packets of that one cannot carry the batch, or -1 when even the largest size cannot.
 int packetSizeForBatch(qint64 textBytes);
 
 // The text of the refusal of a batch of `textBytes` bytes when at most `limitBytes` fit.

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -19,6 +20,8 @@ enum class Key {
     Password,
     Integrated,
     PacketSize,
+    EncryptData,
+    TrustCertificate,
     Ignored,
     Unknown
 };
@@ -47,7 +50,8 @@ Key classify(const QString &key)
         {QStringLiteral("packet size"), Key::PacketSize},
         {QStringLiteral("workstation id"), Key::Ignored},
         {QStringLiteral("application name"), Key::Ignored},
-        {QStringLiteral("use encryption for data"), Key::Ignored},
+        {QStringLiteral("use encryption for data"), Key::EncryptData},
+        {QStringLiteral("trust server certificate"), Key::TrustCertificate},
         {QStringLiteral("tag with column collation when possible"), Key::Ignored},
     };
     for (const auto &[name, kind] : known) {
@@ -73,6 +77,39 @@ bool readIntegrated(const QString &value)
         return false;
     throw DbError(
         QStringLiteral("The connection string's Integrated Security must be SSPI, True or False."));
+}
+
+// A provider's Boolean setting: True or False (also Yes or No), in any letter case.
+bool readBoolean(const QString &value, const char *name)
+{
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("true") || v == QLatin1String("yes"))
+        return true;
+    if (v == QLatin1String("false") || v == QLatin1String("no"))
+        return false;
+    throw DbError(QStringLiteral("The connection string's %1 must be True or False.")
+                      .arg(QLatin1String(name)));
+}
+
+// The driver's own words for the encryption. FreeTDS: "Encryption" off, request (the login
+// encrypted when the server can, the data only when the server insists) or require; it
+// checks the certificate only when its configuration names a CA file. Microsoft's drivers
+// (17 and 18): "Encrypt" and "TrustServerCertificate", yes or no; with Encrypt=no the login
+// is still encrypted.
+QString encryptionAttributes(Encryption encryption, bool freeTds)
+{
+    if (freeTds)
+        return encryption == Encryption::LoginOnly ? QStringLiteral("Encryption={request};")
+                                                   : QStringLiteral("Encryption={require};");
+    switch (encryption) {
+    case Encryption::LoginOnly:
+        return QStringLiteral("Encrypt={no};TrustServerCertificate={yes};");
+    case Encryption::Checked:
+        return QStringLiteral("Encrypt={yes};TrustServerCertificate={no};");
+    case Encryption::Unchecked:
+        break;
+    }
+    return QStringLiteral("Encrypt={yes};TrustServerCertificate={yes};");
 }
 
 // A packet size as SQL Server allows it: 512 to 32,767 bytes.
@@ -160,7 +197,8 @@ QString braceQuoteOdbcValue(const QString &value, const QString &driver, const Q
 }
 
 OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QString &odbcDriver,
-                                               const QString &defaultProvider)
+                                               const QString &defaultProvider,
+                                               Encryption encryption)
 {
     if (oledb.trimmed().isEmpty())
         throw DbError(QStringLiteral("The connection string is empty."));
@@ -174,6 +212,8 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
     QString password;
     bool integrated = false;
     int packetSize = 0;
+    std::optional<bool> encryptData;
+    std::optional<bool> trustCertificate;
 
     const QList<OleDbItem> items = parseOleDbString(oledb);
     if (items.isEmpty())
@@ -201,6 +241,12 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
             break;
         case Key::PacketSize:
             packetSize = readPacketSize(item.value);
+            break;
+        case Key::EncryptData:
+            encryptData = readBoolean(item.value, "Use Encryption for Data");
+            break;
+        case Key::TrustCertificate:
+            trustCertificate = readBoolean(item.value, "Trust Server Certificate");
             break;
         case Key::Ignored:
             break;
@@ -253,6 +299,14 @@ OdbcConnectionString buildOdbcConnectionString(const QString &oledb, const QStri
         text +=
             QStringLiteral("PWD=") + quote(password, QStringLiteral("password")) + QLatin1Char(';');
     }
+    if (encryptData || trustCertificate) {
+        // The provider encrypted the data only when asked, and then checked the certificate
+        // unless told to trust it.
+        encryption = !encryptData.value_or(false)       ? Encryption::LoginOnly
+                     : trustCertificate.value_or(false) ? Encryption::Unchecked
+                                                        : Encryption::Checked;
+    }
+    text += encryptionAttributes(encryption, freeTds);
     return {text, password};
 }
 

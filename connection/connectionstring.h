@@ -11,6 +11,18 @@ struct OdbcConnectionString {
     QString password; // the password it carries (empty for integrated security)
 };
 
+// How the link to the server is protected.
+enum class Encryption {
+    // The login protected, the data not encrypted, the server's certificate not checked: what
+    // the OLE DB provider SQLOLEDB does, and what a server with a self-signed certificate (the
+    // usual on-premises set-up) allows.
+    LoginOnly,
+    // Everything encrypted; the login fails unless the server's certificate is trusted.
+    Checked,
+    // Everything encrypted; the server's certificate is not checked.
+    Unchecked,
+};
+
 // Whether `driver` names FreeTDS's ODBC driver, whose connection-string parser differs from
 // the ODBC rules in how it reads braced values.
 bool isFreeTdsDriver(const QString &driver);
@@ -24,12 +36,15 @@ QString braceQuoteOdbcValue(const QString &value, const QString &driver, const Q
 // Translates an OLE DB style connection string for the SQL Server provider into the ODBC
 // driver's string. Keys in any letter case; values unquoted or quoted with " or ' (the quote
 // doubled inside). A string without a Provider uses `defaultProvider`. "Packet Size" (512 to
-// 32767) reaches FreeTDS as its PacketSize; other drivers take no packet size in the string. Throws
-// DbError for an empty or malformed string or another provider; the message never holds the
-// password.
+// 32767) reaches FreeTDS as its PacketSize; other drivers take no packet size in the string.
+// The encryption is said explicitly for every driver (Microsoft's Driver 18 would otherwise
+// encrypt and check the certificate): from "Use Encryption for Data" and "Trust Server
+// Certificate" when the string holds either, else `encryption`. Throws DbError for an empty
+// or malformed string or another provider; the message never holds the password.
 OdbcConnectionString
 buildOdbcConnectionString(const QString &oledb, const QString &odbcDriver,
-                          const QString &defaultProvider = QStringLiteral("SQLOLEDB.1"));
+                          const QString &defaultProvider = QStringLiteral("SQLOLEDB.1"),
+                          Encryption encryption = Encryption::LoginOnly);
 
 // The ODBC connection string alone (see buildOdbcConnectionString).
 QString translateConnectionString(const QString &oledb, const QString &odbcDriver);

@@ -49,8 +49,8 @@ void DbConnection::open()
 {
     if (isOpen())
         return;
-    const OdbcConnectionString odbc =
-        buildOdbcConnectionString(m_connectionString, configuredOdbcDriver(), m_provider);
+    const OdbcConnectionString odbc = buildOdbcConnectionString(
+        m_connectionString, configuredOdbcDriver(), m_provider, configuredEncryption());
     m_session->connect(odbc, m_connectionTimeout, odbcIsolation(m_isolationLevel),
                        m_commandTimeout);
     Q_EMIT opened();

@@ -1,5 +1,6 @@
 #include "connection/dbquery.h"
 
+#include "connection/blanktext.h"
 #include "connection/connectionstring.h"
 #include "connection/dberror.h"
 #include "connection/odbcsession.h"
@@ -22,22 +23,30 @@ void DbQuery::setConnectionString(const QString &connectionString)
     m_connectionString = connectionString;
 }
 
-QString DbQuery::commandText() const
-{
-    return m_sql.join(QStringLiteral("\r\n"));
-}
-
 void DbQuery::execute()
 {
-    const QString text = commandText();
-    if (text.trimmed().isEmpty())
+    m_report = BatchReport();
+    // Looked at in place: a script of hundreds of megabytes is not copied to be checked.
+    if (holdsOnlyBlanks(m_commandText))
         throw DbError(QStringLiteral("The command text is empty: there is nothing to execute."));
+    const QString driver = configuredOdbcDriver();
+    // FreeTDS cuts the text at a U+0000, whatever length it is given: the server would run
+    // the script's first part only.
+    if (isFreeTdsDriver(driver)) {
+        const qsizetype nul = m_commandText.indexOf(QChar(0));
+        if (nul >= 0) {
+            const int line = int(QStringView(m_commandText).left(nul).count(QLatin1Char('\n'))) + 1;
+            throw DbError(QStringLiteral("The script holds a NUL character (code 0), which the "
+                                         "ODBC driver would cut the script at. Nothing was sent."),
+                          QString(), 0, line);
+        }
+    }
     if (!m_session->isConnected()) {
-        const OdbcConnectionString odbc =
-            buildOdbcConnectionString(m_connectionString, configuredOdbcDriver());
+        const OdbcConnectionString odbc = buildOdbcConnectionString(
+            m_connectionString, driver, QStringLiteral("SQLOLEDB.1"), configuredEncryption());
         m_session->connect(odbc, m_connectionTimeout, 0, m_commandTimeout);
     }
-    m_session->executeBatch(text, m_commandTimeout);
+    m_session->executeBatch(m_commandText, m_commandTimeout, &m_report);
 }
 
 void DbQuery::close()

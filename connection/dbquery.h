@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -20,10 +19,10 @@ public:
     explicit DbQuery(QObject *parent = nullptr);
     ~DbQuery() override; // closes first
 
-    // The command text, line by line; it goes to the server as the lines joined by line
-    // breaks.
-    QStringList &sql() { return m_sql; }
-    const QStringList &sql() const { return m_sql; }
+    // The command text: one batch, sent as it is (its line breaks included). Taken by value,
+    // so that a caller that moves its text in leaves no second copy.
+    void setCommandText(QString text) { m_commandText = std::move(text); }
+    const QString &commandText() const { return m_commandText; }
 
     // An OLE DB style connection string; takes effect at the next execute.
     void setConnectionString(const QString &connectionString);
@@ -37,23 +36,24 @@ public:
     int connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
 
-    // The command text as sent.
-    QString commandText() const;
-
     // Connects if needed, sends the command text as one batch, reads no rows and walks every
-    // result; throws the batch's first error. Empty command text is refused.
+    // result; throws the batch's first error. A text of nothing but blanks (codes 0 to 32) is
+    // refused before anything is sent, and so is, through FreeTDS, a text holding U+0000 (the
+    // failure's serverLine() is then the batch line that holds it).
     void execute();
     // Releases the connection; closing a closed query does nothing.
     void close();
     bool isConnected() const;
 
     // What the server sent for the last execute, also when it threw: every error and
-    // informational message in order, and the rows affected.
+    // informational message in order (each with its line and module), and the rows the
+    // batch's results counted (-1 when none reported a count). Empty after a refusal or a
+    // failed login.
     const BatchReport &report() const { return m_report; }
 
 private:
     BatchReport m_report;
-    QStringList m_sql;
+    QString m_commandText;
     QString m_connectionString;
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;

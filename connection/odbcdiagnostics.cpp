@@ -4,22 +4,70 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace db {
 
 namespace {
 
-// SQL Server's driver-specific diagnostic field with the line of the batch a message names
-// (from Microsoft's msodbcsql.h; FreeTDS gives it too). Its type is SQLUSMALLINT.
+// SQL Server's driver-specific diagnostic fields (from Microsoft's msodbcsql.h; FreeTDS gives
+// them too): the message's state and severity, the module it arose in and its line (a
+// SQLUSMALLINT).
+constexpr SQLSMALLINT kDiagServerState = -1150;
+constexpr SQLSMALLINT kDiagServerSeverity = -1151;
+constexpr SQLSMALLINT kDiagServerProcedure = -1153;
 constexpr SQLSMALLINT kDiagServerLine = -1154;
 
-int readServerLine(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record)
+// Every field is read with the wide call: on a connection made with the wide calls, unixODBC
+// passes a narrow SQLGetDiagField of a driver's own field through its text conversion, which
+// keeps only the low byte of a number (line 300 arrives as 44).
+std::optional<qint64> readNumberField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                      SQLSMALLINT field, int bytes)
 {
-    SQLUSMALLINT line = 0;
+    // Zeroed and wider than any field, so that a driver writing fewer bytes leaves the rest 0.
+    unsigned char buffer[16] = {};
+    const SQLRETURN rc = SQLGetDiagFieldW(handleType, handle, record, field, buffer,
+                                          SQLSMALLINT(sizeof buffer), nullptr);
+    if (!SQL_SUCCEEDED(rc))
+        return std::nullopt;
+    if (bytes == 2) {
+        SQLUSMALLINT value = 0;
+        std::memcpy(&value, buffer, sizeof value);
+        return value;
+    }
+    SQLINTEGER value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
+
+QString readTextField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                      SQLSMALLINT field)
+{
+    // Zeroed, with room for a terminator past the length given: the text ends at the first
+    // U+0000, whatever unit the driver counts its length in.
+    SQLWCHAR buffer[260] = {};
+    SQLSMALLINT length = 0;
     const SQLRETURN rc =
-        SQLGetDiagField(handleType, handle, record, kDiagServerLine, &line, sizeof line, nullptr);
-    return SQL_SUCCEEDED(rc) ? int(line) : 0;
+        SQLGetDiagFieldW(handleType, handle, record, field, buffer,
+                         SQLSMALLINT((std::size(buffer) - 4) * sizeof(SQLWCHAR)), &length);
+    if (!SQL_SUCCEEDED(rc))
+        return {};
+    qsizetype size = 0;
+    while (size < qsizetype(std::size(buffer)) && buffer[size] != 0)
+        ++size;
+    return fromSqlWChar(buffer, size);
+}
+
+// The server's own messages: numbered by the server (FreeTDS numbers its library's own from
+// 20000 to 20999), or a PRINT, which the server sends as number 0 in class "01".
+bool isServerMessage(const OdbcDiagnostic &diagnostic)
+{
+    if (diagnostic.nativeError == 0)
+        return diagnostic.sqlState == QLatin1String("01000");
+    return !isClientMessage(diagnostic);
 }
 
 } // namespace
@@ -72,9 +120,26 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         diagnostic.nativeError = static_cast<int>(native);
         const qsizetype kept = std::min<qsizetype>(length, qsizetype(text.size()) - 1);
         diagnostic.message = stripDriverPrefixes(fromSqlWChar(text.data(), kept));
-        // Only the server's own messages name a line of the batch.
-        if (!isClientMessage(diagnostic))
-            diagnostic.line = readServerLine(handleType, handle, record);
+        diagnostic.fromServer = isServerMessage(diagnostic);
+        // Only the server's own messages name a line and a module.
+        if (diagnostic.fromServer) {
+            diagnostic.line =
+                int(readNumberField(handleType, handle, record, kDiagServerLine, 2).value_or(0));
+            diagnostic.procedure = readTextField(handleType, handle, record, kDiagServerProcedure);
+            const std::optional<qint64> severity =
+                readNumberField(handleType, handle, record, kDiagServerSeverity, 4);
+            const int stateField =
+                int(readNumberField(handleType, handle, record, kDiagServerState, 4).value_or(0));
+            if (severity) {
+                diagnostic.severity = int(*severity);
+                diagnostic.state = stateField;
+            } else {
+                // FreeTDS (1.3) has no severity field and answers the state's field with the
+                // severity (seen against the stand-in: RAISERROR('x', 16, 1) gives 16); it
+                // gives no state.
+                diagnostic.severity = stateField;
+            }
+        }
         records.append(diagnostic);
     }
     return records;

@@ -13,9 +13,15 @@ struct OdbcDiagnostic {
     QString sqlState;
     int nativeError = 0;
     QString message;
-    // The batch line a server's message names (SQL Server's driver field, 16 bits); 0 when
-    // there is none.
+    // The line a server's message names (SQL Server's driver field, 16 bits): within the
+    // batch, or within the module `procedure` names. 0 when there is none.
     int line = 0;
+    // The procedure, trigger or function the server's message arose in; empty when none.
+    QString procedure = {};
+    int severity = 0; // the server's severity (class); 0 when the driver gives none
+    int state = 0;    // the server's state of the message; 0 when the driver gives none
+    // Whether the server sent the message (as opposed to the driver or its library).
+    bool fromServer = false;
 };
 
 // Converts between QString and ODBC's 16-bit wide characters (UTF-16 on every platform the

@@ -10,6 +10,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -19,6 +20,10 @@ namespace db {
 namespace {
 
 constexpr int defaultLoginTimeout = 15;
+// SQLDriverConnectW takes the connection string's length as a SQLSMALLINT.
+constexpr qsizetype kMaxConnectionStringLength = 32767;
+// SQLExecDirectW takes the statement's length as a SQLINTEGER.
+constexpr qsizetype kMaxStatementLength = 0x7fffffff;
 // How long past its login time-out the watchdog lets the driver time the login out itself.
 constexpr int loginSlackSeconds = 1;
 
@@ -134,6 +139,13 @@ void OdbcSession::connect(const OdbcConnectionString &connection, int loginTimeo
             text += QStringLiteral("Timeout=%1;").arg(setupTimeout);
     }
 
+    if (text.size() > kMaxConnectionStringLength) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        throw DbError(QStringLiteral("The connection string is too long for the ODBC driver "
+                                     "manager, which takes at most %1 characters.")
+                          .arg(kMaxConnectionStringLength));
+    }
+
     SQLRETURN rc = SQL_ERROR;
     bool cut = false;
     {
@@ -150,8 +162,9 @@ void OdbcSession::connect(const OdbcConnectionString &connection, int loginTimeo
             }
         });
         watchdog.armBy(secondsFromNow(loginTimeout + loginSlackSeconds));
-        rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR *>(toSqlWChar(text)), SQL_NTS,
-                               nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        // With its length, never SQL_NTS: the driver would stop at a U+0000 in a value.
+        rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR *>(toSqlWChar(text)),
+                               SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         watchdog.disarm();
         cut = cutAny;
         const QList<TcpSocket> opened = socketsOpenedSince(before, connectedTcpSockets());
@@ -275,9 +288,11 @@ void OdbcSession::failStatement(const OdbcDiagnostic &diagnostic, int timeoutSec
                         : QStringLiteral("The connection to the server was lost: %1")
                               .arg(diagnostic.message);
         disconnect();
+    } else {
+        message = serverErrorText(message, diagnostic.procedure, diagnostic.line);
     }
     throw DbError(hideSecret(message, m_password), diagnostic.sqlState, diagnostic.nativeError,
-                  diagnostic.line);
+                  diagnostic.line, diagnostic.procedure);
 }
 
 void OdbcSession::failLostConnection(const OdbcDiagnostic &diagnostic)
@@ -287,21 +302,63 @@ void OdbcSession::failLostConnection(const OdbcDiagnostic &diagnostic)
     throw DbError(connectionLostMessage(), QStringLiteral("08S01"), diagnostic.nativeError);
 }
 
-void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
+SQLRETURN OdbcSession::execDirect(SQLHSTMT stmt, const QString &sql)
+{
+    if (sql.size() > kMaxStatementLength)
+        throw DbError(QStringLiteral("The command text is too long for the ODBC driver, which "
+                                     "takes at most %1 characters.")
+                          .arg(kMaxStatementLength));
+    // With its length, never SQL_NTS: the driver would stop at the first U+0000 and send
+    // only the text before it.
+    return SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(toSqlWChar(sql)), SQLINTEGER(sql.size()));
+}
+
+void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds, BatchReport *report)
 {
     const int timeout = ceiledWait(commandTimeoutSeconds);
     Statement statement(*this, newStatement(timeout), timeout);
     const SQLHSTMT stmt = statement.handle();
     std::optional<OdbcDiagnostic> failure;
 
+    // The rows of every result that reports a count, and every message of the server.
+    const auto countRows = [&](SQLRETURN rc) {
+        if (!report || !SQL_SUCCEEDED(rc))
+            return;
+        SQLLEN rows = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(stmt, &rows)) && rows >= 0)
+            report->rowsAffected = std::max<qint64>(report->rowsAffected, 0) + qint64(rows);
+    };
+    const auto keep = [&](const QList<OdbcDiagnostic> &records) {
+        if (!report)
+            return;
+        for (const OdbcDiagnostic &d : records) {
+            if (!d.fromServer)
+                continue;
+            ServerMessage message;
+            message.isError = !isInformational(d);
+            message.number = d.nativeError;
+            message.severity = d.severity;
+            message.state = d.state;
+            message.line = d.line;
+            message.procedure = d.procedure;
+            message.text = d.message;
+            report->messages.append(message);
+        }
+    };
+
     // Looks at what one call left behind; returns whether walking on makes sense. Errors
     // are looked for in the records whatever the call returned: FreeTDS may report a
     // batch's last error alongside SQL_NO_DATA or SQL_SUCCESS_WITH_INFO. After SQL_SUCCESS
     // there are none to read (the driver manager keeps no records for it).
     const auto inspect = [&](SQLRETURN rc) {
-        if (rc == SQL_SUCCESS)
+        if (rc == SQL_SUCCESS) {
+            countRows(rc);
             return true;
+        }
         const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
+        keep(records);
+        // After the records: any call on the statement clears them.
+        countRows(rc);
         const OdbcDiagnostic *error = firstError(records);
         if (error) {
             if (!failure)
@@ -322,7 +379,7 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds)
         return rc != SQL_INVALID_HANDLE;
     };
 
-    SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(toSqlWChar(sql)), SQL_NTS);
+    SQLRETURN rc = execDirect(stmt, sql);
     if (inspect(rc)) {
         for (;;) {
             rc = SQLMoreResults(stmt);
@@ -361,7 +418,7 @@ RowSet OdbcSession::query(const QString &sql, int commandTimeoutSeconds)
                       timeout);
     };
 
-    check(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(toSqlWChar(sql)), SQL_NTS));
+    check(execDirect(stmt, sql));
 
     RowSet result;
     SQLSMALLINT columns = 0;

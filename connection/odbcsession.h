@@ -2,6 +2,7 @@
 
 #include "connection/connectionstring.h"
 #include "connection/rowset.h"
+#include "connection/servermessage.h"
 #include "connection/tcpsockets.h"
 
 #include <QString>
@@ -42,8 +43,10 @@ public:
 
     // Sends `sql` as one batch and walks every result it yields; throws the first error of
     // the batch, even after statements that succeeded. Informational messages are not
-    // failures. `commandTimeoutSeconds` 0 waits without limit.
-    void executeBatch(const QString &sql, int commandTimeoutSeconds);
+    // failures. `commandTimeoutSeconds` 0 waits without limit. When `report` is given, every
+    // message the server sent and the rows the results counted are added to it as they
+    // arrive, so that it holds them also when this throws.
+    void executeBatch(const QString &sql, int commandTimeoutSeconds, BatchReport *report = nullptr);
 
     // Runs `sql` and reads every row of its first result set as text.
     RowSet query(const QString &sql, int commandTimeoutSeconds);
@@ -62,6 +65,8 @@ private:
     // watchdog cut: the connection is closed and counts as lost.
     [[noreturn]] void failLostConnection(const struct OdbcDiagnostic &diagnostic);
     SQLHSTMT newStatement(int commandTimeoutSeconds);
+    // SQLExecDirectW with the text's length.
+    static SQLRETURN execDirect(SQLHSTMT stmt, const QString &sql);
     // Whether the driver knows the link to the server is gone.
     bool isLinkDead() const;
 

@@ -9,7 +9,9 @@ namespace db {
 QString defaultOdbcDriver()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("ODBC Driver 17 for SQL Server");
+    // Microsoft's current driver; the connection string says its encryption explicitly, so
+    // that its default (encrypt and check the certificate) does not refuse the usual server.
+    return QStringLiteral("ODBC Driver 18 for SQL Server");
 #else
     return QStringLiteral("FreeTDS");
 #endif
@@ -33,6 +35,22 @@ QString configuredOdbcDriver()
                 .arg(programSettingsFile())
                 .arg(kMaxOdbcDriverNameBytes));
     return driver.isEmpty() ? defaultOdbcDriver() : driver;
+}
+
+Encryption configuredEncryption()
+{
+    const toolkit::IniFile settings(programSettingsFile());
+    const QString value =
+        settings.readString(QStringLiteral("Connection"), QStringLiteral("Encrypt")).toLower();
+    if (value.isEmpty() || value == QLatin1String("no"))
+        return Encryption::LoginOnly;
+    if (value == QLatin1String("yes"))
+        return Encryption::Checked;
+    if (value == QLatin1String("unchecked"))
+        return Encryption::Unchecked;
+    throw DbError(QStringLiteral("The setting Encrypt in section [Connection] of %1 must be no, "
+                                 "yes or unchecked.")
+                      .arg(programSettingsFile()));
 }
 
 int configuredCommandTimeout()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/connectionstring.h"
+
 #include <QString>
 
 namespace db {
@@ -21,6 +23,14 @@ inline constexpr qsizetype kMaxOdbcDriverNameBytes = 1000;
 // file or the key is missing or blank. Throws DbError naming the setting when the name is
 // longer than kMaxOdbcDriverNameBytes.
 QString configuredOdbcDriver();
+
+// How the service protects its link to the server: `Encrypt` in section [Connection] of the
+// settings file. "no" (or a missing or blank value) keeps the OLE DB provider's way: the
+// login protected, the data not encrypted, no certificate check; "yes" encrypts everything
+// and checks the server's certificate; "unchecked" encrypts everything without checking it.
+// Letter case does not matter. Throws DbError naming the setting for any other value: a
+// slip must not quietly weaken or strengthen the link.
+Encryption configuredEncryption();
 
 // The seconds a script may run when the settings file says nothing: the service's default
 // for a command.

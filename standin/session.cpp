@@ -122,6 +122,12 @@ std::string Session::run()
             if (m_options.log)
                 m_options.log("connection " + std::to_string(m_number) + " stops answering (" +
                               hostileModeName(hostile) + ")");
+            // The next batch is read and left unanswered, and said so: a client's test can
+            // then act while the client waits for the answer.
+            if (hostile == HostileMode::SilentAfterBatch && m_channel.readMessage(message) &&
+                m_options.log)
+                m_options.log("connection " + std::to_string(m_number) +
+                              " read a batch it leaves unanswered");
             m_channel.playDead();
             return "client disconnected from a server that had stopped answering";
         }

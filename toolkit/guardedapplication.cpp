@@ -58,8 +58,10 @@ void GuardedApplication::requestTermination()
 
 int GuardedApplication::run(QWidget &mainWindow)
 {
+    // Ended before it started (the set-up file is missing, say): the tag tells a script that
+    // started the program why.
     if (m_terminationRequested)
-        return 0;
+        return m_tag;
     mainWindow.show();
     return exec();
 }

@@ -22,7 +22,8 @@ public:
     void requestTermination();
     bool terminationRequested() const { return m_terminationRequested; }
 
-    // Shows the main window and runs the event loop, unless termination was requested.
+    // Shows the main window and runs the event loop, unless termination was requested: then
+    // returns tag() at once, as the program's exit code.
     int run(QWidget &mainWindow);
 
     int tag() const { return m_tag; }

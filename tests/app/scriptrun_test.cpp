@@ -283,9 +283,9 @@ TEST_F(ScriptRun, RefusedLoginsShowTheConnectionMessageThenTheFailure)
     EXPECT_TRUE(connectionMessage.contains(QStringLiteral("Setup.exe")));
     ASSERT_EQ(outcome.lines.size(), 6);
     EXPECT_EQ(outcome.lines.at(1), kErrorEquals);
-    // With no login the connection string is the database name alone, which the service
-    // refuses.
-    EXPECT_TRUE(outcome.lines.at(2).startsWith(QLatin1String("The connection string is malformed")))
+    // With no login the run stops: nothing is sent.
+    EXPECT_TRUE(
+        outcome.lines.at(2).startsWith(QLatin1String("The connection to the server failed")))
         << outcome.lines.at(2).toStdString();
     EXPECT_TRUE(outcome.lines.at(3).isEmpty());
     EXPECT_TRUE(rows("Company1").isEmpty());

@@ -50,13 +50,14 @@ TEST_P(MissingSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConnects)
 
     auto *app = toolkit::GuardedApplication::instance();
     EXPECT_TRUE(app->terminationRequested());
-    EXPECT_EQ(app->tag(), TForm1::kMissingSetupFileTag);
+    EXPECT_EQ(app->tag(), 5);
     // Fails instead of hanging; lives in this test only.
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(5000);
-    EXPECT_EQ(app->run(*form), 0);
+    // The program's exit code: a script that started it can tell.
+    EXPECT_EQ(app->run(*form), 5);
     EXPECT_FALSE(form->isVisible());
 
     EXPECT_FALSE(form->ADOConnection1->isOpen());

@@ -5,6 +5,7 @@ add_gtest(dbservice_unit_test
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_connectionstring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_diagnostics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbservice_runlimits_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbservice_texts_test.cpp
   LIBS connection testmain_core)
 
 add_gtest(dbservice_noserver_test
@@ -14,6 +15,13 @@ add_gtest(dbservice_noserver_test
 add_gtest(dbservice_integration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_integration_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dbtable_integration_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dbservicefixture.h
+  LIBS connection standin_fixture Qt6::Test testmain_core)
+
+# What reaches the server and what comes back through the real driver: the batch whole, the
+# server's lines and every message of a batch.
+add_gtest(dbservice_wire_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_wire_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dbservicefixture.h
   LIBS connection standin_fixture Qt6::Test testmain_core)
 

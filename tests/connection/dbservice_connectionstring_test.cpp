@@ -28,11 +28,84 @@ void PrintTo(const Translation &t, std::ostream *os)
 
 class TranslationTest : public ::testing::TestWithParam<Translation> {};
 
+// Every string ends in the driver's words for the default encryption (the table of
+// Encryption cases below covers them); these cases are about the rest.
+const QString freeTdsLoginOnly = QStringLiteral("Encryption={request};");
+const QString msLoginOnly = QStringLiteral("Encrypt={no};TrustServerCertificate={yes};");
+
 TEST_P(TranslationTest, GivesTheDriversString)
 {
     const Translation &t = GetParam();
-    EXPECT_EQ(db::translateConnectionString(t.oledb, t.driver).toStdString(), t.odbc.toStdString());
+    const QString encryption = t.driver == freeTds ? freeTdsLoginOnly : msLoginOnly;
+    EXPECT_EQ(db::translateConnectionString(t.oledb, t.driver).toStdString(),
+              (t.odbc + encryption).toStdString());
 }
+
+// The encryption, said explicitly for each driver: from the provider's own keys when the
+// string holds either, else from the setting.
+struct EncryptionCase {
+    const char *name;
+    QString driver;
+    QString oledbTail; // appended to a string naming the server and the login
+    db::Encryption setting;
+    QString odbcTail; // what the ODBC string ends in
+};
+
+void PrintTo(const EncryptionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EncryptionTest : public ::testing::TestWithParam<EncryptionCase> {};
+
+TEST_P(EncryptionTest, IsSaidInTheDriversWords)
+{
+    const EncryptionCase &c = GetParam();
+    const QString odbc =
+        db::buildOdbcConnectionString(
+            QStringLiteral("Provider=SQLOLEDB.1;Data Source=h;User ID=u;Password=p") + c.oledbTail,
+            c.driver, QStringLiteral("SQLOLEDB.1"), c.setting)
+            .text;
+    EXPECT_TRUE(odbc.endsWith(QStringLiteral("PWD={p};") + c.odbcTail)) << odbc.toStdString();
+}
+
+const QString msDriver18 = QStringLiteral("ODBC Driver 18 for SQL Server");
+using db::Encryption;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncryptionTest,
+    ::testing::Values(
+        // The provider's way when nothing says otherwise: the login protected, no certificate
+        // check, the data in clear.
+        EncryptionCase{"FreeTdsDefault", freeTds, "", Encryption::LoginOnly,
+                       "Encryption={request};"},
+        EncryptionCase{"Driver17Default", msDriver, "", Encryption::LoginOnly,
+                       "Encrypt={no};TrustServerCertificate={yes};"},
+        EncryptionCase{"Driver18Default", msDriver18, "", Encryption::LoginOnly,
+                       "Encrypt={no};TrustServerCertificate={yes};"},
+        EncryptionCase{"FreeTdsSettingYes", freeTds, "", Encryption::Checked,
+                       "Encryption={require};"},
+        EncryptionCase{"Driver18SettingYes", msDriver18, "", Encryption::Checked,
+                       "Encrypt={yes};TrustServerCertificate={no};"},
+        EncryptionCase{"FreeTdsSettingUnchecked", freeTds, "", Encryption::Unchecked,
+                       "Encryption={require};"},
+        EncryptionCase{"Driver17SettingUnchecked", msDriver, "", Encryption::Unchecked,
+                       "Encrypt={yes};TrustServerCertificate={yes};"},
+        // The string's own keys win over the setting.
+        EncryptionCase{"StringAsksForEncryption", msDriver18, ";Use Encryption for Data=True",
+                       Encryption::LoginOnly, "Encrypt={yes};TrustServerCertificate={no};"},
+        EncryptionCase{"StringAsksForEncryptionFreeTds", freeTds, ";use encryption for data=yes",
+                       Encryption::LoginOnly, "Encryption={require};"},
+        EncryptionCase{"StringTrustsTheCertificate", msDriver,
+                       ";Use Encryption for Data=True;Trust Server Certificate=True",
+                       Encryption::Checked, "Encrypt={yes};TrustServerCertificate={yes};"},
+        EncryptionCase{"StringSaysNoEncryption", msDriver18, ";Use Encryption for Data=False",
+                       Encryption::Checked, "Encrypt={no};TrustServerCertificate={yes};"},
+        EncryptionCase{"TrustAloneEncryptsNothing", freeTds, ";Trust Server Certificate=True",
+                       Encryption::Unchecked, "Encryption={request};"}),
+    [](const ::testing::TestParamInfo<EncryptionCase> &info) {
+        return std::string(info.param.name);
+    });
 
 const QString persianLogin = QString::fromUtf16(u"\u06A9\u0627\u0631\u0628\u0631");
 const QString persianDb = QString::fromUtf16(u"\u0634\u0631\u06A9\u062A\u06F1");
@@ -190,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NamedPipes", "Provider=SQLOLEDB.1;Data Source=np:h;Password=S3cret", "TCP"},
         Refusal{"BadIntegratedValue", "Provider=SQLOLEDB.1;Data Source=h;Integrated Security=maybe",
                 "Integrated Security"},
+        Refusal{"BadEncryptionValue", "Provider=SQLOLEDB.1;Data Source=h;Use Encryption for Data=1",
+                "Use Encryption for Data"},
+        Refusal{"BadTrustValue", "Provider=SQLOLEDB.1;Data Source=h;Trust Server Certificate=x",
+                "Trust Server Certificate"},
         Refusal{"PacketSizeTooSmall", "Provider=SQLOLEDB.1;Data Source=h;Packet Size=511",
                 "512 to 32767"},
         Refusal{"PacketSizeTooLarge", "Provider=SQLOLEDB.1;Data Source=h;Packet Size=32768",

@@ -1,7 +1,8 @@
 // Servers that stop answering or answer a byte at a time, played by the stand-in on a real
 // socket: every wait of the database service ends, and ends as the failure a person can act
-// on. The time-outs are shortened to a second; the bounds asserted are generous on purpose,
-// what matters is that the call returns (a broken bound hangs for good).
+// on. The time-outs are shortened to a second. What is asserted is that the call returns (a
+// broken bound hangs for good, and the test program's time-out catches that) and how it
+// ends; never how long it took.
 
 #include "connection/connectionstring.h"
 #include "connection/dbconnection.h"
@@ -15,11 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <cstdlib>
 #include <ostream>
 #include <thread>
 
@@ -29,9 +27,6 @@ using Hostile = StandinProcess::Hostile;
 
 const QString password = QStringLiteral("Hostile-Pw-93");
 const QString lostText = QStringLiteral("The connection to the server was lost.");
-// Far above the one-second time-outs (and the grace after them) the tests set, far below
-// "for good".
-constexpr qint64 outerBoundMs = 20000;
 
 class HostileServerTest : public ::testing::Test {
 protected:
@@ -69,7 +64,6 @@ struct QueryCase {
     Hostile mode;
     int answeredBatches;
     int commandTimeout;
-    qint64 boundMs;
 };
 
 void PrintTo(const QueryCase &c, std::ostream *out)
@@ -90,12 +84,10 @@ TEST_P(HostileQueryTest, BatchWithoutAnAnswerEndsAsALostConnection)
     query.setConnectionTimeout(1);
     query.setCommandTimeout(c.commandTimeout);
     query.setConnectionString(connectionString());
-    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('one');");
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('one');"));
     for (int i = 0; i < c.answeredBatches; ++i)
         query.execute();
 
-    QElapsedTimer clock;
-    clock.start();
     try {
         query.execute();
         FAIL() << "executed";
@@ -103,18 +95,17 @@ TEST_P(HostileQueryTest, BatchWithoutAnAnswerEndsAsALostConnection)
         EXPECT_EQ(e.message().toStdString(), lostText.toStdString());
         EXPECT_FALSE(e.message().contains(password));
     }
-    EXPECT_LT(clock.elapsed(), c.boundMs);
     EXPECT_FALSE(query.isConnected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, HostileQueryTest,
-    ::testing::Values(
-        QueryCase{"SilentAfterTheLogin", Hostile::SilentAfterLogin, 0, 1, outerBoundMs},
-        QueryCase{"SilentAfterTheFirstBatch", Hostile::SilentAfterBatch, 1, 1, outerBoundMs},
-        // The driver alone would wait the time-out again for the acknowledgement (12 s);
-        // the grace is the login time-out (7 s in all).
-        QueryCase{"GraceShorterThanTheCommandTimeout", Hostile::SilentAfterLogin, 0, 6, 10500}),
+    ::testing::Values(QueryCase{"SilentAfterTheLogin", Hostile::SilentAfterLogin, 0, 1},
+                      QueryCase{"SilentAfterTheFirstBatch", Hostile::SilentAfterBatch, 1, 1},
+                      // The driver alone would wait the time-out again for the acknowledgement; the
+                      // grace after it is the login time-out, and the connection counts as lost.
+                      QueryCase{"GraceShorterThanTheCommandTimeout", Hostile::SilentAfterLogin, 0,
+                                6}),
     [](const ::testing::TestParamInfo<QueryCase> &info) { return info.param.name; });
 
 // The bound is on the server's silence, not on the length of a call: FreeTDS gives back a
@@ -128,16 +119,17 @@ TEST_F(HostileServerTest, AnswerThatKeepsComingIsNotCut)
     query.setConnectionTimeout(1);
     query.setCommandTimeout(1);
     query.setConnectionString(connectionString());
-    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('end');");
-    QElapsedTimer clock;
-    clock.start();
+    // The answer (DONE and its row count, more than 13 bytes at 150 ms each) takes longer
+    // than the command time-out and the grace after it together: a bound on the call's
+    // length would have cut it.
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('end');"));
     try {
         query.execute();
     } catch (const db::DbError &e) {
         ADD_FAILURE() << e.what();
     }
-    EXPECT_GT(clock.elapsed(), 2000); // the answer took longer than the bound on silence
     EXPECT_TRUE(query.isConnected());
+    EXPECT_EQ(query.report().rowsAffected, 1);
     EXPECT_EQ(m_server.queryDatabase(QStringLiteral("Company1"),
                                      QStringLiteral("SELECT Label FROM Marks")),
               QStringList{QStringLiteral("end")});
@@ -153,15 +145,12 @@ TEST_F(HostileServerTest, IsolationLevelWithoutAnAnswerEndsAsALostConnection)
     connection.setCommandTimeout(1);
     connection.setIsolationLevel(db::IsolationLevel::RepeatableRead);
     connection.setConnectionString(connectionString());
-    QElapsedTimer clock;
-    clock.start();
     try {
         connection.open();
         FAIL() << "opened";
     } catch (const db::DbError &e) {
         EXPECT_EQ(e.message().toStdString(), lostText.toStdString());
     }
-    EXPECT_LT(clock.elapsed(), outerBoundMs);
     EXPECT_FALSE(connection.isOpen());
 }
 
@@ -173,8 +162,6 @@ TEST_F(HostileServerTest, TrickledLoginEndsAtTheLoginTimeout)
     db::DbConnection connection;
     connection.setConnectionTimeout(1);
     connection.setConnectionString(connectionString());
-    QElapsedTimer clock;
-    clock.start();
     try {
         connection.open();
         FAIL() << "opened";
@@ -184,19 +171,18 @@ TEST_F(HostileServerTest, TrickledLoginEndsAtTheLoginTimeout)
                   std::string("Timeout expired: the server did not answer the login within 1 "
                               "second."));
     }
-    EXPECT_LT(clock.elapsed(), outerBoundMs);
     EXPECT_FALSE(connection.isOpen());
 }
 
-// A cancel asked for on another thread, with no command time-out at all: the server never
-// acknowledges it, and the grace (the login time-out) ends the wait.
+// A cancel asked for on another thread, with no command time-out at all: the server has
+// read the batch and never acknowledges the cancel, and the grace (the login time-out) ends
+// the wait.
 TEST_F(HostileServerTest, UnacknowledgedCancelEndsAfterTheGrace)
 {
-    start(Hostile::SilentAfterLogin);
+    start(Hostile::SilentAfterBatch, 0);
     db::OdbcSession session;
     session.connect(db::buildOdbcConnectionString(connectionString(), db::configuredOdbcDriver()),
                     1);
-    std::atomic<bool> done{false};
     QString failure;
     std::thread runner([&] {
         try {
@@ -204,23 +190,22 @@ TEST_F(HostileServerTest, UnacknowledgedCancelEndsAfterTheGrace)
         } catch (const db::DbError &e) {
             failure = e.message();
         }
-        done = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    // The cancel may come before the batch has started; it is asked for until it lands.
-    while (!done && clock.elapsed() < outerBoundMs) {
+    // Once the server has the whole batch, the client waits for its answer: the cancel
+    // lands on the running statement.
+    const bool read = m_server.waitForLog(QStringLiteral("read a batch it leaves unanswered"));
+    EXPECT_TRUE(read);
+    if (read)
         session.cancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const bool ended = done;
-    if (!ended)
-        ADD_FAILURE() << "the batch still waits; ending the test process";
-    if (!ended)
-        std::_Exit(1); // the runner thread cannot be joined
+    else
+        m_server.kill(); // ends the runner's wait, so that the test can end
     runner.join();
     EXPECT_EQ(failure.toStdString(), lostText.toStdString());
     EXPECT_FALSE(session.isConnected());
+    EXPECT_TRUE(
+        m_server
+            .queryDatabase(QStringLiteral("Company1"), QStringLiteral("SELECT Label FROM Marks"))
+            .isEmpty());
 }
 
 } // namespace

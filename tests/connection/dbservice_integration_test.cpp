@@ -93,7 +93,7 @@ TEST_F(DbServiceTest, QueryFollowsANewConnectionString)
 {
     db::DbQuery query;
     query.setConnectionString(adminString(QStringLiteral("Company1")));
-    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('switch-a');");
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('switch-a');"));
     query.execute();
     query.setConnectionString(adminString(QStringLiteral("NoSuchDb")));
     EXPECT_THROW(query.execute(), db::DbError); // not run on the old connection
@@ -234,7 +234,7 @@ TEST_F(DbServiceTest, QueryUsesItsOwnConnectionStringsDatabase)
 {
     db::DbQuery query;
     query.setConnectionString(adminString(QStringLiteral("NoSuchDb")));
-    query.sql() << QStringLiteral("PRINT 'x';");
+    query.setCommandText(QStringLiteral("PRINT 'x';"));
     try {
         query.execute();
         FAIL() << "executed";
@@ -249,8 +249,8 @@ TEST_F(DbServiceTest, CommandTimeoutStopsTheServerAndKeepsTheConnectionUsable)
     db::DbQuery query;
     query.setConnectionString(adminString(QStringLiteral("Company1")));
     query.setCommandTimeout(1);
-    query.sql() << QStringLiteral("WAITFOR DELAY '00:00:03';")
-                << QStringLiteral("INSERT INTO Marks VALUES ('late-after-wait');");
+    query.setCommandText(QStringLiteral("WAITFOR DELAY '00:00:03';\r\n"
+                                        "INSERT INTO Marks VALUES ('late-after-wait');"));
     try {
         query.execute();
         FAIL() << "executed";
@@ -263,7 +263,7 @@ TEST_F(DbServiceTest, CommandTimeoutStopsTheServerAndKeepsTheConnectionUsable)
     }
     // The server was told to stop: the same connection takes the next batch at once, and the
     // statement after the wait never ran.
-    query.sql() = QStringList{QStringLiteral("INSERT INTO Marks VALUES ('late-next');")};
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('late-next');"));
     query.setCommandTimeout(30);
     query.execute();
     EXPECT_EQ(marks(QStringLiteral("late-%")), QStringList({"late-next"}));
@@ -273,7 +273,7 @@ TEST_F(DbServiceTest, ExecuteTwiceRunsTwice)
 {
     db::DbQuery query;
     query.setConnectionString(adminString(QStringLiteral("Company1")));
-    query.sql() << QStringLiteral("INSERT INTO Marks VALUES ('twice');");
+    query.setCommandText(QStringLiteral("INSERT INTO Marks VALUES ('twice');"));
     query.execute();
     query.execute();
     query.close();

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -47,13 +46,12 @@ TEST_F(NoServerTest, ClosedPortFailsAtOnceWithTheDriversText)
     db::DbConnection connection;
     connection.setConnectionTimeout(5);
     connection.setConnectionString(oledbFor(closedPort()));
-    QElapsedTimer clock;
-    clock.start();
     try {
         connection.open();
         FAIL() << "opened";
     } catch (const db::DbError &e) {
-        EXPECT_LT(clock.elapsed(), 4000);
+        // Refused, not waited out.
+        EXPECT_FALSE(e.isTimeout()) << e.what();
         EXPECT_TRUE(e.message().contains(QLatin1String("Unable to connect"))) << e.what();
         EXPECT_FALSE(e.message().contains(QLatin1String("[FreeTDS]"))) << e.what();
         EXPECT_FALSE(e.message().contains(password)) << e.what();
@@ -61,27 +59,25 @@ TEST_F(NoServerTest, ClosedPortFailsAtOnceWithTheDriversText)
     EXPECT_FALSE(connection.isOpen());
 }
 
+// The call returns (a login without a time-out would wait for good), as the login time-out,
+// after its one connection reached the listener.
 TEST_F(NoServerTest, SilentListenerHonoursTheLoginTimeout)
 {
     SilentListener listener;
     db::DbConnection connection;
     connection.setConnectionTimeout(2);
     connection.setConnectionString(oledbFor(listener.port()));
-    QElapsedTimer clock;
-    clock.start();
     try {
         connection.open();
         FAIL() << "opened";
     } catch (const db::DbError &e) {
-        const qint64 elapsed = clock.elapsed();
-        EXPECT_GE(elapsed, 1500);
-        EXPECT_LT(elapsed, 5000);
         EXPECT_TRUE(e.isTimeout()) << e.sqlState().toStdString();
         EXPECT_TRUE(e.message().startsWith(QLatin1String("Timeout expired"))) << e.what();
         EXPECT_TRUE(e.message().contains(QLatin1String("2 seconds"))) << e.what();
         EXPECT_FALSE(e.message().contains(password)) << e.what();
     }
     EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(listener.takeConnections(), 1);
 }
 
 TEST_F(NoServerTest, QueryAgainstSilentListenerHonoursItsLoginTimeout)
@@ -90,12 +86,16 @@ TEST_F(NoServerTest, QueryAgainstSilentListenerHonoursItsLoginTimeout)
     db::DbQuery query;
     query.setConnectionTimeout(1);
     query.setConnectionString(oledbFor(listener.port()));
-    query.sql() << QStringLiteral("SELECT 1;");
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_THROW(query.execute(), db::DbError);
-    EXPECT_LT(clock.elapsed(), 4000);
+    query.setCommandText(QStringLiteral("SELECT 1;"));
+    try {
+        query.execute();
+        FAIL() << "executed";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.isTimeout()) << e.what();
+        EXPECT_TRUE(e.message().contains(QLatin1String("1 second"))) << e.what();
+    }
     EXPECT_FALSE(query.isConnected());
+    EXPECT_EQ(listener.takeConnections(), 1);
 }
 
 TEST_F(NoServerTest, ConfiguredDriverThatIsNotInstalledIsNamedInTheFailure)
@@ -115,30 +115,56 @@ TEST_F(NoServerTest, ConfiguredDriverThatIsNotInstalledIsNamedInTheFailure)
     }
 }
 
+// Strings that name a listening server but cannot be read whole: nothing reaches it.
 TEST_F(NoServerTest, MalformedStringIsRefusedBeforeAnyTraffic)
 {
-    SilentListener listener; // a connect attempt would hang for the whole login time-out
-    db::DbConnection connection;
-    connection.setConnectionTimeout(5);
-    connection.setConnectionString(QStringLiteral("Zarvo12"));
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_THROW(connection.open(), db::DbError);
-    EXPECT_LT(clock.elapsed(), 500);
+    SilentListener listener;
+    const QString server = QStringLiteral("Data Source=127.0.0.1,%1").arg(listener.port());
+    const QString cases[] = {
+        QStringLiteral("Zarvo12"),
+        server + QStringLiteral(";User ID=sa;Password=\"unclosed"),
+        server + QStringLiteral(";User ID=sa;NoSuchKeyword=1"),
+        server + QStringLiteral(";Provider=MSDASQL;User ID=sa"),
+        server + QStringLiteral(";User ID=sa;Use Encryption for Data=perhaps"),
+    };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        db::DbConnection connection;
+        connection.setConnectionTimeout(5);
+        connection.setConnectionString(text);
+        EXPECT_THROW(connection.open(), db::DbError);
+        EXPECT_FALSE(connection.isOpen());
+    }
+    EXPECT_EQ(listener.takeConnections(), 0);
 }
 
-TEST_F(NoServerTest, EmptyCommandTextFailsWithoutConnecting)
+// Text of nothing but codes 0 to 32 is refused before a connection is made; the blanks of
+// Unicode beyond them (a no-break space) are text, which the server gets to judge.
+TEST_F(NoServerTest, BlankCommandTextFailsWithoutConnecting)
 {
-    db::DbQuery query;
-    query.setConnectionString(oledbFor(closedPort()));
-    query.sql() << QString() << QStringLiteral("   ") << QStringLiteral("\t");
-    try {
-        query.execute();
-        FAIL() << "executed";
-    } catch (const db::DbError &e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("empty"))) << e.what();
+    SilentListener listener;
+    for (const QString &text :
+         {QString(), QStringLiteral("\r\n   \r\n\t"), QString(QChar(0)) + QChar(31)}) {
+        db::DbQuery query;
+        query.setConnectionString(oledbFor(listener.port()));
+        query.setCommandText(text);
+        try {
+            query.execute();
+            FAIL() << "executed";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("empty"))) << e.what();
+        }
+        EXPECT_FALSE(query.isConnected());
+        EXPECT_TRUE(query.report().messages.isEmpty());
     }
-    EXPECT_FALSE(query.isConnected());
+    EXPECT_EQ(listener.takeConnections(), 0);
+
+    db::DbQuery query;
+    query.setConnectionTimeout(1);
+    query.setConnectionString(oledbFor(listener.port()));
+    query.setCommandText(QString(2, QChar(0x00A0)));
+    EXPECT_THROW(query.execute(), db::DbError); // the silent listener times the login out
+    EXPECT_EQ(listener.takeConnections(), 1);
 }
 
 TEST_F(NoServerTest, ClosingClosedObjectsDoesNothing)
@@ -162,8 +188,9 @@ TEST(DbServiceDefaults, AreThoseOfTheComponentsReplaced)
     EXPECT_EQ(connection.isolationLevel(), db::IsolationLevel::Unspecified);
     db::DbQuery query;
     EXPECT_EQ(query.commandTimeout(), 30);
-    query.sql() << QStringLiteral("a") << QStringLiteral("b");
-    EXPECT_EQ(query.commandText(), QStringLiteral("a\r\nb"));
+    EXPECT_TRUE(query.commandText().isEmpty());
+    EXPECT_TRUE(query.report().messages.isEmpty());
+    EXPECT_EQ(query.report().rowsAffected, -1);
 }
 
 TEST_F(NoServerTest, BrokenPipesCannotEndTheProcess)

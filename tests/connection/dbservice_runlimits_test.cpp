@@ -14,20 +14,25 @@
 
 namespace {
 
-TEST(BatchLimit, DefaultPacketCarriesUpToItsLimitThenALargerPacketIsAsked)
+TEST(BatchLimit, SmallBatchesKeepTheDefaultLargeOnesAskForALargerPacket)
 {
     // 65,536 packets of 4,096 bytes, less the packet and batch headers.
     EXPECT_EQ(db::largestBatchBytes(4096), 65536LL * 4088 - 22);
+    const qint64 mib = 1024 * 1024;
     struct Case {
         qint64 bytes;
         int packetSize;
     } const table[] = {
         {0, 0},
         {100, 0},
-        {db::largestBatchBytes(4096), 0},
-        {db::largestBatchBytes(4096) + 1, 4097},
-        {db::largestBatchBytes(4096) + 2, 4097},
-        {300LL * 1024 * 1024, 4809},
+        {mib, 0},
+        {mib + 1, 8000},
+        {100 * mib, 8000},
+        {db::largestBatchBytes(4096) + 1, 8000},
+        {db::largestBatchBytes(8000), 8000},
+        // Past what 65,536 packets of 8,000 bytes carry: the smallest size that does.
+        {db::largestBatchBytes(8000) + 1, 8001},
+        {600 * mib, 9609},
         {db::largestBatchBytes(32767), 32767},
         {db::largestBatchBytes(32767) + 1, -1},
         {8LL * 1024 * 1024 * 1024, -1},
@@ -36,12 +41,14 @@ TEST(BatchLimit, DefaultPacketCarriesUpToItsLimitThenALargerPacketIsAsked)
         SCOPED_TRACE(c.bytes);
         const int size = db::packetSizeForBatch(c.bytes);
         EXPECT_EQ(size, c.packetSize);
-        // The size chosen carries the batch, and one byte less would not.
-        if (size > 0) {
+        // The size chosen always carries the batch.
+        if (size > 0)
             EXPECT_GE(db::largestBatchBytes(size), c.bytes);
+        if (size > 8000)
             EXPECT_LT(db::largestBatchBytes(size - 1), c.bytes);
-        }
     }
+    EXPECT_TRUE(db::fitsDefaultPacketSize(db::largestBatchBytes(4096)));
+    EXPECT_FALSE(db::fitsDefaultPacketSize(db::largestBatchBytes(4096) + 1));
 }
 
 TEST(BatchLimit, RefusalGivesTheSizeAndTheLimit)

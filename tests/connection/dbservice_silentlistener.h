@@ -1,6 +1,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@ public:
         address.sin_port = 0;
         ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
         ::listen(m_fd, 16);
+        // Counting the queued connections must never wait for one.
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         socklen_t length = sizeof address;
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
         m_port = ntohs(address.sin_port);
@@ -27,6 +30,20 @@ public:
     SilentListener &operator=(const SilentListener &) = delete;
 
     int port() const { return m_port; }
+
+    // The connections that have reached the listener so far (the kernel completes them
+    // without a word from us): each is taken off the queue, counted and closed.
+    int takeConnections()
+    {
+        int count = 0;
+        for (;;) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK);
+            if (fd < 0)
+                return count;
+            ::close(fd);
+            ++count;
+        }
+    }
 
 private:
     int m_fd = -1;

@@ -125,7 +125,7 @@ protected:
         db::DbQuery query;
         query.setConnectionString(adminString(QStringLiteral("Company1")));
         query.setCommandTimeout(timeout);
-        query.sql() = lines;
+        query.setCommandText(lines.join(QStringLiteral("\r\n")));
         try {
             query.execute();
         } catch (const db::DbError &e) {

@@ -2,6 +2,7 @@
 
 #include "connection/dbconnection.h"
 #include "connection/dberror.h"
+#include "connection/servicesettings.h"
 #include "tests/support/qstringprint.h"
 #include "toolkit/programfolder.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -79,3 +82,48 @@ TEST_F(ServiceSettingsTest, ADriverNameAtTheLimitReachesTheDriverManager)
     EXPECT_FALSE(failure.contains(QLatin1String("too long"))) << failure.toStdString();
     EXPECT_NE(failure, QStringLiteral("(opened)"));
 }
+
+namespace {
+
+// [Connection] Encrypt: the OLE DB provider's way unless the file asks for more; a value
+// the service does not know is refused rather than read as either.
+TEST_F(ServiceSettingsTest, EncryptSettingIsReadOrRefused)
+{
+    struct Case {
+        const char *text; // the file's whole content
+        std::optional<db::Encryption> expected;
+    } const table[] = {
+        {"", db::Encryption::LoginOnly},
+        {"[Connection]\r\nEncrypt=\r\n", db::Encryption::LoginOnly},
+        {"[Connection]\r\nEncrypt=no\r\n", db::Encryption::LoginOnly},
+        {"[Connection]\r\nEncrypt = NO \r\n", db::Encryption::LoginOnly},
+        {"[Connection]\r\nEncrypt=yes\r\n", db::Encryption::Checked},
+        {"[Connection]\r\nEncrypt=Yes\r\n", db::Encryption::Checked},
+        {"[Connection]\r\nEncrypt=unchecked\r\n", db::Encryption::Unchecked},
+        {"[Run]\r\nEncrypt=yes\r\n", db::Encryption::LoginOnly},
+        {"[Connection]\r\nEncrypt=true\r\n", std::nullopt},
+        {"[Connection]\r\nEncrypt=yse\r\n", std::nullopt},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.text);
+        QFile file(settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        if (c.expected) {
+            EXPECT_EQ(db::configuredEncryption(), *c.expected);
+            continue;
+        }
+        try {
+            db::configuredEncryption();
+            ADD_FAILURE() << "accepted";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("Encrypt"))) << e.what();
+            EXPECT_TRUE(e.message().contains(settingsFile())) << e.what();
+        }
+        // The open says the same, before anything is sent.
+        EXPECT_TRUE(openFailure().contains(QLatin1String("setting Encrypt")));
+    }
+}
+
+} // namespace

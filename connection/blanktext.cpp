@@ -1,0 +1,12 @@
+#include "connection/blanktext.h"
+
+#include <algorithm>
+
+namespace db {
+
+bool holdsOnlyBlanks(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 32; });
+}
+
+} // namespace db
