@@ -112,7 +112,12 @@ QVariant DataSet::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return valueText(index.row(), index.column());
+        // Asked while a view paints: a value that cannot be read shows as empty.
+        try {
+            return valueText(index.row(), index.column());
+        } catch (...) {
+            return {};
+        }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(fieldAlignment(index.column()) | Qt::AlignVCenter);
     default:

@@ -18,16 +18,30 @@ QRect lookupButtonRect(QSize size, int buttonWidth, bool rightToLeft, bool ctl3D
     return QRect(left, border, buttonWidth, size.height() - 2 * border);
 }
 
+namespace {
+QStringList fieldNames(const QString &names)
+{
+    QStringList result;
+    for (const QString &name : names.split(QLatin1Char(';'))) {
+        if (!name.trimmed().isEmpty())
+            result.append(name.trimmed());
+    }
+    return result;
+}
+} // namespace
+
 QStringList lookupListFields(const QString &listField, const QString &keyField)
 {
-    QStringList names;
-    for (const QString &name : listField.split(QLatin1Char(';'))) {
-        if (!name.trimmed().isEmpty())
-            names.append(name.trimmed());
-    }
-    if (names.isEmpty() && !keyField.trimmed().isEmpty())
-        names.append(keyField.trimmed());
-    return names;
+    const QStringList names = fieldNames(listField);
+    if (!names.isEmpty())
+        return names;
+    const QStringList keys = fieldNames(keyField);
+    return keys.isEmpty() ? QStringList() : QStringList{keys.first()};
+}
+
+QString lookupDisplayField(const QString &listField, const QString &keyField)
+{
+    return lookupListFields(listField, keyField).value(0);
 }
 
 DbLookupComboBox::DbLookupComboBox(QWidget *parent) : QWidget(parent), m_list(new LookupList(this))
@@ -114,8 +128,7 @@ QString DbLookupComboBox::Text() const
     if (row < 0)
         return {};
     const DataSet *set = listDataSet();
-    const QString field = lookupListFields(m_listField, m_keyField).value(0);
-    return set->valueText(row, set->fieldIndex(field));
+    return set->valueText(row, set->fieldIndex(lookupDisplayField(m_listField, m_keyField)));
 }
 
 void DbLookupComboBox::chooseRow(int row)
@@ -326,22 +339,33 @@ void DbLookupComboBox::paintEvent(QPaintEvent *)
     arrow.rect = buttonRect.adjusted(3, 3, -3, -3);
     style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
 
-    // The text keeps a few pixels clear of the frame and the button.
-    constexpr int kTextMargin = 4;
-    QRect textRect = rect().adjusted(border + kTextMargin, border, -border - kTextMargin, -border);
+    // The area between the frame and the button; the text keeps a few pixels clear of both.
+    QRect textArea = rect().adjusted(border, border, -border, -border);
     if (rightToLeft)
-        textRect.setLeft(buttonRect.right() + 1 + kTextMargin);
+        textArea.setLeft(buttonRect.right() + 1);
     else
-        textRect.setRight(buttonRect.left() - 1 - kTextMargin);
+        textArea.setRight(buttonRect.left() - 1);
+    constexpr int kTextMargin = 4;
+    const QRect textRect = textArea.adjusted(kTextMargin, 0, -kTextMargin, 0);
     QPalette::ColorRole textRole = QPalette::Text;
     if (hasFocus() && !m_listVisible) {
-        painter.fillRect(textRect, palette().brush(QPalette::Highlight));
+        painter.fillRect(textArea, palette().brush(QPalette::Highlight));
         textRole = QPalette::HighlightedText;
+    }
+    if (!paintsText())
+        return;
+    // A paint must not fail: a record that cannot be read is drawn as no text. Whoever
+    // moves or reads the record in a handler hears of the failure.
+    QString text;
+    try {
+        text = Text();
+    } catch (...) {
+        text.clear();
     }
     style()->drawItemText(
         &painter, textRect,
         int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter),
-        palette(), isEnabled(), Text(), textRole);
+        palette(), isEnabled(), text, textRole);
 }
 
 } // namespace toolkit

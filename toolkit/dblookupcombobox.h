@@ -16,8 +16,13 @@ class LookupList;
 QRect lookupButtonRect(QSize size, int buttonWidth, bool rightToLeft, bool ctl3D);
 
 // The fields a lookup list shows: the ";"-separated names of `listField`, blanks around a
-// name dropped and empty names skipped; the key field alone when none is named.
+// name dropped and empty names skipped; the first name of `keyField`, read the same way,
+// when the list field names none.
 QStringList lookupListFields(const QString &listField, const QString &keyField);
+
+// The field whose value stands for the chosen record, in the box and in anything that
+// covers it: the first of the list's fields, empty when there is none.
+QString lookupDisplayField(const QString &listField, const QString &keyField);
 
 // A data-aware drop-down list for picking one record of a list data set, found through
 // `ListSource`. The chosen record is the one whose `KeyField` equals `KeyValue`; the box
@@ -82,6 +87,9 @@ protected:
     // Focus notifications as entered()/exited() tell them; subclasses call these last.
     virtual void controlEntered();
     virtual void controlExited();
+    // Whether the box draws the chosen record's text; false for a box whose text area a
+    // control of its own covers, so that none of it shows round that control's edges.
+    virtual bool paintsText() const { return true; }
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -93,7 +101,8 @@ protected:
 
 private:
     DataSet *listDataSet() const;
-    // The row of the chosen record, -1 when none; never throws.
+    // The row of the chosen record, -1 when none. Throws only what reading the list data
+    // set throws.
     int keyRow() const;
     void chooseRow(int row);
     void moveChoice(int delta);

@@ -14,28 +14,40 @@ GuardedApplication *GuardedApplication::instance()
     return qobject_cast<GuardedApplication *>(QCoreApplication::instance());
 }
 
-void reportFailure(std::exception_ptr failure)
+namespace {
+QString failureText(std::exception_ptr failure)
 {
-    QString message;
     try {
         std::rethrow_exception(failure);
     } catch (const Failure &f) {
-        message = f.message();
+        return f.message();
     } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        message = QStringLiteral("An unknown failure occurred.");
+        return QStringLiteral("An unknown failure occurred.");
     }
-    showErrorBox(message, QApplication::activeWindow());
+}
+} // namespace
+
+void reportFailure(std::exception_ptr failure)
+{
+    showErrorBox(failureText(failure), QApplication::activeWindow());
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Taken first: the handler may have destroyed the receiver before it failed.
+    const char *receiverClass = receiver ? receiver->metaObject()->className() : "none";
+    const int eventType = event ? int(event->type()) : -1;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        reportFailure(std::current_exception());
-        return true;
+        // Every handler of ours catches its failures itself (toolkit::guard). One that gets
+        // here has unwound through Qt's frames, which are not written for it: what Qt was
+        // doing is left half done, so the program must not go on as if nothing happened.
+        qFatal("The program ends: a failure escaped an event handler (event %d, receiver %s): "
+               "%s",
+               eventType, receiverClass, qUtf8Printable(failureText(std::current_exception())));
     }
 }
 

@@ -6,8 +6,10 @@
 
 namespace toolkit {
 
-// The application object. A failure that no handler catches, in an event handler or while
-// a window is being created, is shown in the standard error box and the program goes on.
+// The application object. A failure that a handler does not catch reaches the standard
+// error box through guarded() (toolkit::guard), and the program goes on. A failure that
+// escapes a handler anyway has unwound through Qt's own frames: notify() then writes what
+// happened to the log and ends the program, as its state can no longer be trusted.
 // A termination requested before the event loop runs ends the loop as soon as it starts.
 class GuardedApplication : public QApplication {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "toolkit/boundedfile.h"
 #include "toolkit/failure.h"
+#include "toolkit/filesizelimit.h"
 
 #include <QSaveFile>
 
@@ -50,12 +51,18 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!document.setValue(section, key, value))
         throw unableToWrite(m_path);
 
+    // A write past the file-size limit must fail here, not kill the program.
+    ignoreFileSizeLimitSignal();
     // QSaveFile writes beside the file and renames over it; a missing folder fails here.
+    // Unbuffered: a buffered QSaveFile meets a full disk only when it flushes inside
+    // commit(), which then still replaces the old file with the part that was written.
+    // Every failure has to be seen before the commit, which alone replaces the file.
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw unableToWrite(m_path);
     const QByteArray bytes = document.bytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // Without a commit the temporary file is removed and the old file stays.
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError || !file.commit())
         throw unableToWrite(m_path);
     m_document = std::move(document);
 }

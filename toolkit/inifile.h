@@ -29,8 +29,9 @@ public:
     // file is read afresh (a change made since this object was made is kept) and replaced
     // through a temporary file, so that a crash never leaves half a file. The file is
     // created when missing; its folder is not. Throws toolkit::Failure with the text
-    // "Unable to write to <path>" when the file cannot be read whole or written, or the
-    // text cannot be stored in it; the file is then unchanged.
+    // "Unable to write to <path>" when the file cannot be read whole or written (a full
+    // disk and the process's file-size limit included), or the text cannot be stored in
+    // it; the file is then unchanged.
     void writeString(const QString &section, const QString &key, const QString &value);
 
 private:

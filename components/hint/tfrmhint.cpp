@@ -7,7 +7,6 @@
 #include "components/hint/hintpictures.h"
 #include "components/hint/hintsettings.h"
 #include "components/hint/hinttexts.h"
-#include "toolkit/guardedapplication.h"
 #include "toolkit/uifont.h"
 
 #include <QCheckBox>
@@ -19,8 +18,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-
-using toolkit::GuardedApplication;
 
 namespace {
 
@@ -125,18 +122,13 @@ void TfrmHint::createControls()
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(100);
 
-    // Qt calls these; a failure must reach the error box, not unwind through Qt.
-    const auto guard = [this](void (TfrmHint::*handler)()) {
-        return [this, handler] {
-            GuardedApplication::guarded([this, handler] { (this->*handler)(); });
-        };
-    };
-    connect(SpeedButton1, &FlatButton::clicked, this, guard(&TfrmHint::SpeedButton1Click));
-    connect(Timer1, &QTimer::timeout, this, guard(&TfrmHint::Timer1Timer));
-    connect(Timer2, &QTimer::timeout, this, guard(&TfrmHint::Timer2Timer));
+    using toolkit::guard;
+    connect(SpeedButton1, &FlatButton::clicked, this, guard(this, &TfrmHint::SpeedButton1Click));
+    connect(Timer1, &QTimer::timeout, this, guard(this, &TfrmHint::Timer1Timer));
+    connect(Timer2, &QTimer::timeout, this, guard(this, &TfrmHint::Timer2Timer));
     for (HintLabel *label : {Label1, Label2}) {
-        connect(label, &HintLabel::mouseEntered, this, guard(&TfrmHint::Label1MouseEnter));
-        connect(label, &HintLabel::mouseLeft, this, guard(&TfrmHint::Label1MouseLeave));
+        connect(label, &HintLabel::mouseEntered, this, guard(this, &TfrmHint::Label1MouseEnter));
+        connect(label, &HintLabel::mouseLeft, this, guard(this, &TfrmHint::Label1MouseLeave));
     }
 }
 
@@ -260,7 +252,7 @@ void TfrmHint::Label1MouseLeave()
 void TfrmHint::closeEvent(QCloseEvent *event)
 {
     // When the choice cannot be written the user has been told and the popup stays.
-    if (GuardedApplication::guarded([this] { FormClose(); }))
+    if (toolkit::guarded([this] { FormClose(); }))
         event->accept();
     else
         event->ignore();

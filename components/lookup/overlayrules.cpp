@@ -2,6 +2,9 @@
 
 #include "toolkit/dataset.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 OverlayGeometry overlayGeometry(QSize size, int buttonWidth, bool rightToLeft, bool ctl3D)
 {
     const int inset = ctl3D ? 8 : 6;
@@ -12,10 +15,40 @@ OverlayGeometry overlayGeometry(QSize size, int buttonWidth, bool rightToLeft, b
     return g;
 }
 
-QString overlayFieldName(const QString &listField, const QString &keyField)
+namespace {
+// The letters that reach highest and lowest: alef with madda or hamza, kaf and gaf, lam,
+// tah, and the letters with dots or tails below; then digits and Latin letters.
+const QString &inkSample()
 {
-    const QString name = listField.isEmpty() ? keyField : listField;
-    return name.section(QLatin1Char(';'), 0, 0);
+    static const QString sample = QString::fromUtf8("آأإؤئابپتثجچح"
+                                                    "خدذرزژسشصضطظع"
+                                                    "غفقکگلمنوهیيك"
+                                                    "0123456789Ahgjpqy");
+    return sample;
+}
+
+int pixelSize(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : qMax(1, QFontInfo(font).pixelSize());
+}
+} // namespace
+
+OverlayLine overlayLine(const QFont &font, int overlayHeight)
+{
+    OverlayLine line;
+    for (int size = pixelSize(font); size >= 1; --size) {
+        line.font = font;
+        line.font.setPixelSize(size);
+        const QFontMetrics metrics(line.font);
+        const QRect ink = metrics.tightBoundingRect(inkSample()); // y relative to the baseline
+        if (ink.height() <= overlayHeight || size == 1) {
+            const int baseline = -ink.top() + (overlayHeight - ink.height()) / 2;
+            line.top = baseline - metrics.ascent();
+            line.height = metrics.height();
+            return line;
+        }
+    }
+    return line;
 }
 
 Qt::Alignment overlayAlignment(const toolkit::DataSet *dataSet, const QString &listField)

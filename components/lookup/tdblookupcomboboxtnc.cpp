@@ -10,10 +10,8 @@
 #include <QKeyEvent>
 
 namespace {
-// The overlay is one line of the designed font (13 pixels) high. A taller stand-in font
-// would lose its descent, the dots under Persian letters, if centred: the line sits on
-// the bottom edge instead, and only the empty top of the line box is cut.
-constexpr Qt::Alignment kOverlayVertical = Qt::AlignBottom;
+// The line box is placed by overlayLine(), which keeps the letters inside the overlay.
+constexpr Qt::Alignment kOverlayVertical = Qt::AlignTop;
 } // namespace
 
 TDbLookupComboBoxTnc::TDbLookupComboBoxTnc(QWidget *parent)
@@ -53,7 +51,8 @@ toolkit::DataSource *TDbLookupComboBoxTnc::ListSourceShow() const
 
 void TDbLookupComboBoxTnc::setListSourceShow(toolkit::DataSource *source)
 {
-    const QString field = overlayFieldName(ListField(), KeyField());
+    // The field the box itself shows, so that box and overlay never disagree.
+    const QString field = toolkit::lookupDisplayField(ListField(), KeyField());
     ShowLink->setDataSource(source); // the link lets go of a source that is destroyed
     toolkit::DataSource *listSource = ListSource();
     if (!listSource)
@@ -100,7 +99,10 @@ void TDbLookupComboBoxTnc::placeOverlay()
     const OverlayGeometry g =
         overlayGeometry(size(), buttonWidth(), layoutDirection() == Qt::RightToLeft, Ctl3D());
     OverlayPanel->setGeometry(g.panel);
-    OverlayText->setGeometry(g.text);
+    // The text takes its font from the panel, as it takes the overlay colours.
+    const OverlayLine line = overlayLine(font(), g.text.height());
+    OverlayPanel->setFont(line.font);
+    OverlayText->setGeometry(g.text.x(), g.text.y() + line.top, g.text.width(), line.height);
 }
 
 void TDbLookupComboBoxTnc::resizeEvent(QResizeEvent *event)
@@ -114,8 +116,10 @@ void TDbLookupComboBoxTnc::resizeEvent(QResizeEvent *event)
 void TDbLookupComboBoxTnc::changeEvent(QEvent *event)
 {
     toolkit::guarded([&] {
-        // The button's side and width follow the reading order and the style as well.
-        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
+        // The button's side and width follow the reading order and the style as well; the
+        // overlay's line follows the font.
+        if (event->type() == QEvent::LayoutDirectionChange ||
+            event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
             placeOverlay();
         toolkit::DbLookupComboBox::changeEvent(event);
     });

@@ -40,6 +40,8 @@ public:
 protected:
     void controlEntered() override;
     void controlExited() override;
+    // The overlay shows the text; the box's own would show in the rows round it.
+    bool paintsText() const override { return false; }
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -7,6 +7,20 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+Qt::Alignment lineAlignment(TAlignment alignment)
+{
+    // Absolute alignment: a line that starts with a Persian letter must not flip the side.
+    switch (alignment) {
+    case TAlignment::taRightJustify:
+        return Qt::AlignAbsolute | Qt::AlignRight;
+    case TAlignment::taCenter:
+        return Qt::AlignAbsolute | Qt::AlignHCenter;
+    case TAlignment::taLeftJustify:
+        break;
+    }
+    return Qt::AlignAbsolute | Qt::AlignLeft;
+}
+
 MessageLabel::MessageLabel(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -59,20 +73,8 @@ void MessageLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight);
     painter.setPen(palette().color(QPalette::WindowText));
-    // Absolute alignment: a line that starts with a Persian letter must not flip the side.
-    int flags = Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs |
-                Qt::TextForceLeftToRight;
-    switch (m_alignment) {
-    case TAlignment::taLeftJustify:
-        flags |= Qt::AlignLeft;
-        break;
-    case TAlignment::taRightJustify:
-        flags |= Qt::AlignRight;
-        break;
-    case TAlignment::taCenter:
-        flags |= Qt::AlignHCenter;
-        break;
-    }
+    const int flags = int(lineAlignment(m_alignment) | Qt::AlignTop) | Qt::TextSingleLine |
+                      Qt::TextExpandTabs | Qt::TextForceLeftToRight;
     const int lineSpacing = QFontMetrics(font()).lineSpacing();
     int top = 0;
     for (const QString &line : lines()) {

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QWidget>
 
+// Where a line of the message lies against the others: left, right or centred, whatever
+// the direction of its first letter.
+Qt::Alignment lineAlignment(TAlignment alignment);
+
 // The message window's text block (MsgLabel). Its caption is the message as built: every
 // line followed by a carriage return. It sizes itself to its text, draws the lines left to
 // right in reading order, aligned against each other as asked, and paints no background.

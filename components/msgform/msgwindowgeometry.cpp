@@ -24,6 +24,39 @@ int heightShowingText(int formulaHeight, int textHeight, int frameHeight)
     return std::max(formulaHeight, kLabelTop + textHeight + kButtonStripHeight + frameHeight);
 }
 
+MessageFit fitMessage(QSize textSize, const std::function<int(int width)> &heightWrappedAt,
+                      int pictureStripWidth, int formulaHeight, int frameHeight, QSize workArea)
+{
+    const int naturalWidth = windowWidth(textSize.width(), pictureStripWidth);
+    const int naturalHeight = heightShowingText(formulaHeight, textSize.height(), frameHeight);
+    if (naturalWidth <= workArea.width() && naturalHeight <= workArea.height())
+        return {{naturalWidth, naturalHeight}, false};
+    const int width = std::min(naturalWidth, workArea.width());
+    const int textHeight = naturalWidth > width
+                               ? heightWrappedAt(wrappedTextWidth(width, pictureStripWidth))
+                               : textSize.height();
+    const int height =
+        std::min(heightShowingText(formulaHeight, textHeight, frameHeight), workArea.height());
+    return {{width, height}, true};
+}
+
+int wrappedTextWidth(int windowWidth, int pictureStripWidth)
+{
+    return std::max(1, windowWidth - pictureStripWidth - 2 * kLabelLeft);
+}
+
+QPoint keptInside(QRect area, QRect window)
+{
+    QPoint at = window.topLeft();
+    if (window.right() > area.right())
+        at.setX(area.right() + 1 - window.width());
+    if (window.bottom() > area.bottom())
+        at.setY(area.bottom() + 1 - window.height());
+    at.setX(std::max(at.x(), area.left()));
+    at.setY(std::max(at.y(), area.top()));
+    return at;
+}
+
 int storedFontHeight(const QFont &font)
 {
     if (font.pixelSize() > 0)
@@ -43,7 +76,8 @@ int textWidth(const QFont &font, const QStringList &lines)
 
 QPoint centredIn(QSize area, QSize window)
 {
-    // C++ integer division truncates toward zero, as the placement requires.
+    // C++ integer division truncates toward zero: a window one pixel wider than the area
+    // starts at 0, not at -1.
     return {(area.width() - window.width()) / 2, (area.height() - window.height()) / 2};
 }
 
@@ -68,7 +102,7 @@ ButtonArrangement arrangeButtons(int k, int windowWidth, int firstWidth, int sec
     if (k <= 1) {
         result.lefts = {(w - firstWidth) / 2};
     } else if (k == 2) {
-        // The second button is placed by the first button's width, as the window always did.
+        // The second button's place depends on the first button's width, not on its own.
         result.lefts = {half + 3, half - firstWidth - 3};
     } else {
         const int second = half - secondWidth / 2;

@@ -2,8 +2,11 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
+
+#include <functional>
 
 class QFont;
 
@@ -30,6 +33,30 @@ int windowHeight(int fontHeight, int lineCount);
 // window then grows by the excess, so every line stays visible: the larger of
 // `formulaHeight` and top strip + text + button strip + the frame's height.
 int heightShowingText(int formulaHeight, int textHeight, int frameHeight = 0);
+
+// A message too long for the screen. The window keeps the sizes above when it fits the
+// screen's work area. Otherwise it takes at most the work area's width, its lines wrapping
+// in the room left beside the picture strip, and at most the work area's height, its text
+// scrolling: the window, its text and its buttons always lie on the screen.
+struct MessageFit {
+    QSize window;             // outer size
+    bool textBounded = false; // the text is shown wrapped, in a box that scrolls
+};
+
+// `textSize`: the widest line and the height of all lines, unwrapped; `heightWrappedAt`:
+// the height of the text wrapped at a given width. `formulaHeight` and `frameHeight` as
+// for heightShowingText.
+MessageFit fitMessage(QSize textSize, const std::function<int(int width)> &heightWrappedAt,
+                      int pictureStripWidth, int formulaHeight, int frameHeight, QSize workArea);
+
+// The width the text has when wrapped in a window `windowWidth` wide: what is left
+// beside the picture strip and the gaps of 10 on either side of the text.
+int wrappedTextWidth(int windowWidth, int pictureStripWidth);
+
+// Top-left corner for `window` that keeps it inside `area`: its own when it lies inside,
+// moved in as little as needed otherwise; a window larger than the area starts at the
+// area's top or left edge.
+QPoint keptInside(QRect area, QRect window);
 
 // The font's height as the component stores it: negative, in pixels at 96 dpi
 // (-11 for 11 pixels or for 8 points).

@@ -15,7 +15,7 @@ inline const QString kCancelCaption = QStringLiteral("انصراف");
 inline const QString kYesCaption = QStringLiteral("بلـه");
 // No role and the second button of Yes_No_Close
 inline const QString kNoCaption = QStringLiteral("خيـر");
-// the third button, as laid out
+// the third button (Close), which keeps this caption in every button set
 inline const QString kCloseCaption = QStringLiteral("خروج");
 
 } // namespace msgwindow

@@ -9,12 +9,15 @@
 #include "toolkit/guard.h"
 #include "toolkit/uifont.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace msgwindow;
@@ -85,6 +88,19 @@ void TShowMsgForm::createControls()
     m_msgLabel->setAlignment(TAlignment::taRightJustify);
     m_msgLabel->move(3, kLabelTop);
     m_msgLabel->setCaption(QStringLiteral("4444"));
+
+    m_msgText = new QPlainTextEdit(this);
+    m_msgText->setObjectName(QStringLiteral("MsgText"));
+    m_msgText->setReadOnly(true);
+    m_msgText->setFrameShape(QFrame::NoFrame);
+    m_msgText->setFocusPolicy(Qt::ClickFocus); // Enter and Tab stay with the buttons
+    m_msgText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_msgText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_msgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_msgText->setBackgroundVisible(false);
+    m_msgText->viewport()->setAutoFillBackground(false);
+    m_msgText->document()->setDocumentMargin(0);
+    m_msgText->hide();
 
     m_panelImage = newPanel(this, "PanelImage");
     m_panelImage->resize(kPictureStripWidth, m_panelImage->height());
@@ -160,8 +176,7 @@ void TShowMsgForm::applyKnownFrame()
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame == m_appliedFrame)
         return;
-    setOuterSize(m_outerSize);
-    centreOnScreenIfAsked();
+    fitToFrame();
 }
 
 void TShowMsgForm::centreOnScreenIfAsked()
@@ -170,7 +185,7 @@ void TShowMsgForm::centreOnScreenIfAsked()
         return;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.topLeft() + centredIn(area.size(), outerSize()));
+        move(onScreen(area.topLeft() + centredIn(area.size(), outerSize())));
     }
 }
 
@@ -200,8 +215,11 @@ void TShowMsgForm::layoutStrips()
     m_panel1->setGeometry(0, std::max(kTopStripHeight, h - kButtonStripHeight), w,
                           kButtonStripHeight);
     const int stripWidth = m_panelImage->width();
-    m_panelImage->setGeometry(w - stripWidth, kTopStripHeight, stripWidth,
-                              std::max(0, h - kTopStripHeight - kButtonStripHeight));
+    const int textAreaHeight = std::max(0, h - kTopStripHeight - kButtonStripHeight);
+    m_panelImage->setGeometry(w - stripWidth, kTopStripHeight, stripWidth, textAreaHeight);
+    if (m_textBounded)
+        m_msgText->setGeometry(kLabelLeft, kLabelTop, std::max(0, w - stripWidth - 2 * kLabelLeft),
+                               textAreaHeight);
 }
 
 void TShowMsgForm::setPictureStripWidth(int width)
@@ -271,14 +289,18 @@ void TShowMsgForm::configure(TMsgForm &component)
         }
     }
 
-    const int width = windowWidth(m_msgLabel->width(), m_panelImage->width());
-    setOuterSize({width, outerSize().height()});
-    component.setWidth(width);
-
-    const int height = heightShowingText(
-        windowHeight(storedFontHeight(component.Font()), lineCount), m_msgLabel->height());
-    setOuterSize({outerSize().width(), height});
-    component.setHeight(height);
+    m_formulaHeight = windowHeight(storedFontHeight(component.Font()), lineCount);
+    QTextOption wrapping(lineAlignment(component.Alignment()));
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    wrapping.setTextDirection(Qt::LeftToRight);
+    m_msgText->setFont(component.Font());
+    m_msgText->document()->setDefaultTextOption(wrapping);
+    m_msgText->setPlainText(lines.join(QLatin1Char('\n')));
+    const MessageFit fit = fitText(0);
+    showTextAs(fit);
+    setOuterSize(fit.window);
+    component.setWidth(fit.window.width());
+    component.setHeight(fit.window.height());
 
     place();
     m_msgLabel->move(kLabelLeft, m_msgLabel->y());
@@ -291,14 +313,62 @@ void TShowMsgForm::configure(TMsgForm &component)
     m_buttons[0]->setFocus();
 }
 
+MessageFit TShowMsgForm::fitText(int frameHeight) const
+{
+    return fitMessage(
+        m_msgLabel->size(), [this](int width) { return textHeightWrappedAt(width); },
+        m_panelImage->width(), m_formulaHeight, frameHeight, workArea().size());
+}
+
+int TShowMsgForm::textHeightWrappedAt(int width) const
+{
+    // Laid out as the text box lays it out: each line of the message a paragraph.
+    const QFont &font = m_msgText->font();
+    const QTextOption option = m_msgText->document()->defaultTextOption();
+    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    int height = 0;
+    for (const QString &paragraph : m_msgLabel->lines()) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += lineSpacing;
+        }
+        layout.endLayout();
+    }
+    // The text box keeps a pixel below its last line before it takes a line as shown.
+    constexpr int kLastLineSlack = 2;
+    return height + kLastLineSlack;
+}
+
+void TShowMsgForm::showTextAs(const MessageFit &fit)
+{
+    m_textBounded = fit.textBounded;
+    m_msgLabel->setVisible(!fit.textBounded);
+    m_msgText->setVisible(fit.textBounded);
+    layoutStrips();
+}
+
+QRect TShowMsgForm::workArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kArea640);
+}
+
+QPoint TShowMsgForm::onScreen(QPoint topLeft) const
+{
+    return keptInside(workArea(), QRect(topLeft, outerSize()));
+}
+
 void TShowMsgForm::place()
 {
     TMsgForm &component = *m_component;
     m_centreOnScreen = false;
     if (!component.ScreenCenter()) {
-        move(component.LeftMsg(), component.TopMsg());
+        move(onScreen({component.LeftMsg(), component.TopMsg()}));
     } else if (component.Screen640()) {
-        const QPoint topLeft = centredIn(kArea640, outerSize());
+        const QPoint topLeft = onScreen(centredIn(kArea640, outerSize()));
         move(topLeft);
         component.setTopMsg(topLeft.y());
         component.setLeftMsg(topLeft.x());
@@ -311,15 +381,18 @@ void TShowMsgForm::place()
 
 void TShowMsgForm::showEvent(QShowEvent *event)
 {
-    toolkit::guarded([this] { fitToFrameAtShow(); });
+    toolkit::guarded([this] { fitToFrame(); });
     QDialog::showEvent(event);
 }
 
-void TShowMsgForm::fitToFrameAtShow()
+void TShowMsgForm::fitToFrame()
 {
-    // Now that the frame is known, it may leave too little room for a long message.
+    // Once the frame is known, it may leave too little room for a long message.
     const int frameHeight = frameGeometry().height() - geometry().height();
-    const int height = heightShowingText(m_outerSize.height(), m_msgLabel->height(), frameHeight);
+    const MessageFit fit = fitText(frameHeight);
+    const int height = fit.window.height();
+    if (fit.textBounded != m_textBounded)
+        showTextAs(fit);
     if (m_component && height != m_outerSize.height()) {
         m_outerSize.setHeight(height);
         m_component->setHeight(height);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "components/msgform/msgwindowclosing.h"
+#include "components/msgform/msgwindowgeometry.h"
 
 #include <QDialog>
 #include <QImage>
 
 class QFrame;
 class QLabel;
+class QPlainTextEdit;
 class QToolButton;
 class MessageLabel;
 class MsgButton;
@@ -30,6 +32,9 @@ public:
     QString helpFile() const { return m_helpFile; }
 
     MessageLabel *messageLabel() const { return m_msgLabel; }
+    // The text of a message too long for the screen, wrapped, scrolling and selectable;
+    // shown instead of the label only then.
+    QPlainTextEdit *wrappedText() const { return m_msgText; }
     MsgButton *button(int index) const;
     msgwindow::ButtonStates buttonStates() const;
 
@@ -53,13 +58,22 @@ private:
     void layoutStrips();
     void setPictureStripWidth(int width);
     void place();
+    // The window's size for its text, the frame's height taken into account.
+    msgwindow::MessageFit fitText(int frameHeight) const;
+    int textHeightWrappedAt(int width) const;
+    void showTextAs(const msgwindow::MessageFit &fit);
+    // The part of the screen that windows may take (the taskbar's excluded).
+    static QRect workArea();
+    // The top-left corner that keeps the window on the screen.
+    QPoint onScreen(QPoint topLeft) const;
     void applyKnownFrame();
     void centreOnScreenIfAsked();
     void applyButtonSet(const msgwindow::ButtonSet &set);
     void applyCustomButtons(const TMsgForm &component);
     void arrangeButtons(int count);
     void onButtonClicked(MsgButton *button);
-    void fitToFrameAtShow();
+    // Fits the window to its text again once the platform's frame is known.
+    void fitToFrame();
     // F2 and Esc, whatever control has the focus; true when the key was used.
     bool handleWindowKey(QEvent *event);
 
@@ -67,10 +81,13 @@ private:
     QSize m_outerSize;
     QSize m_appliedFrame;
     bool m_centreOnScreen = false;
+    int m_formulaHeight = 0;
+    bool m_textBounded = false;
     QString m_helpFile;
 
     QFrame *m_panel2 = nullptr;
     MessageLabel *m_msgLabel = nullptr;
+    QPlainTextEdit *m_msgText = nullptr;
     QFrame *m_panelImage = nullptr;
     QLabel *m_imagePicture = nullptr;
     QLabel *m_imageWarning = nullptr;

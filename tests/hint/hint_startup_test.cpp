@@ -14,8 +14,8 @@
 
 namespace {
 
-// The program's entry, short of the event loop: the main window, then the popup; the
-// loop's first step shows the main window.
+// The program's entry, short of the event loop: the main window, then the popup; once
+// the loop runs, it shows the main window.
 struct StartedProgram {
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TfrmHint> frmHint;

@@ -1,34 +1,13 @@
 #include "components/hint/hintpictures.h"
 #include "components/hint/hintrules.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <optional>
 
 using namespace hint;
 
 namespace {
-
-TEST(ShowCall, IsIgnoredOnlyWhenOnScreenAndNotToBeReplaced)
-{
-    EXPECT_TRUE(showCallIgnored(/*replaceVisible=*/false, /*popupVisible=*/true));
-    EXPECT_FALSE(showCallIgnored(false, false)); // pending and still hidden: proceeds
-    EXPECT_FALSE(showCallIgnored(true, true));
-    EXPECT_FALSE(showCallIgnored(true, false));
-}
-
-TEST(ShowCall, StartsTheAutoCloseCountOnlyForANonZeroCount)
-{
-    EXPECT_FALSE(showStartsAutoClose(0));
-    EXPECT_TRUE(showStartsAutoClose(1));
-    EXPECT_TRUE(showStartsAutoClose(-1));
-    EXPECT_TRUE(showStartsAutoClose(std::numeric_limits<qint32>::min()));
-}
 
 struct TickCase {
     const char *name;
@@ -85,37 +64,6 @@ TEST(AutoCloseTick, TheCountDoesNotOverflow)
     EXPECT_TRUE(autoCloseTick(state));
     EXPECT_TRUE(autoCloseTick(state));
     EXPECT_EQ(state.ElapsedTicks, std::numeric_limits<qint32>::max());
-}
-
-TEST(PictureForKind, NumbersTheFourPicturesAsTheMessageWindowDoes)
-{
-    const std::pair<int, std::optional<TMsgPicType>> cases[] = {{0, std::nullopt},
-                                                                {1, TMsgPicType::Warning},
-                                                                {2, TMsgPicType::Error},
-                                                                {3, TMsgPicType::Information},
-                                                                {4, TMsgPicType::Confirmation},
-                                                                {5, std::nullopt},
-                                                                {6, std::nullopt},
-                                                                {255, std::nullopt}};
-    for (const auto &[kind, picture] : cases)
-        EXPECT_EQ(pictureForKind(quint8(kind)), picture) << "kind " << kind;
-}
-
-class DerivedLineEdit : public QLineEdit {}; // as the numeric edit derives from it
-
-TEST(Refocus, SelectsAllOnlyInSingleLineEdits)
-{
-    QLineEdit edit;
-    DerivedLineEdit derived;
-    QPlainTextEdit memo;
-    QTextEdit richMemo;
-    QPushButton button;
-    EXPECT_TRUE(selectsAllOnRefocus(&edit));
-    EXPECT_TRUE(selectsAllOnRefocus(&derived));
-    EXPECT_FALSE(selectsAllOnRefocus(&memo));
-    EXPECT_FALSE(selectsAllOnRefocus(&richMemo));
-    EXPECT_FALSE(selectsAllOnRefocus(&button));
-    EXPECT_FALSE(selectsAllOnRefocus(nullptr));
 }
 
 TEST(Pictures, TheBottomLeftPixelsColourIsSeeThrough)

@@ -1,5 +1,6 @@
 #include "components/hint/flatbutton.h"
 #include "hintfixture.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/modalcloser.h"
 #include "toolkit/uifont.h"
 
@@ -7,7 +8,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 
 namespace {
 
@@ -95,7 +98,7 @@ TEST_F(HintPopup, PictureKindShowsAtMostOneOfTheFourPictures)
     const std::pair<int, QLabel *> cases[] = {
         {0, nullptr},           {1, popup.ImageWarning}, {2, popup.ImageError},
         {3, popup.ImageInform}, {4, popup.ImageConfirm}, {5, nullptr},
-        {200, nullptr}};
+        {6, nullptr},           {200, nullptr},          {255, nullptr}};
     const QList<QLabel *> pictures = {popup.ImageWarning, popup.ImageConfirm, popup.ImageError,
                                       popup.ImageInform};
     for (const auto &[kind, shown] : cases) {
@@ -291,6 +294,14 @@ TEST_P(HintFocus, GivesTheFocusBackWhenAsked)
     edit->setObjectName(QStringLiteral("edit"));
     derivedEdit->setObjectName(QStringLiteral("derived"));
     memo->setObjectName(QStringLiteral("memo"));
+    auto *richMemo = new QTextEdit(QStringLiteral("rich"), &host);
+    richMemo->setObjectName(QStringLiteral("richMemo"));
+    auto *button = new QPushButton(QStringLiteral("button"), &host);
+    button->setObjectName(QStringLiteral("button"));
+    richMemo->setGeometry(220, 10, 70, 60);
+    button->setGeometry(220, 80, 70, 22);
+    richMemo->show(); // made after the host was shown
+    button->show();
     QWidget emptyHost; // a window whose controls never had the focus
     emptyHost.setObjectName(QStringLiteral("Form1"));
     QWidget *control = host.findChild<QWidget *>(QLatin1String(c.control));
@@ -320,6 +331,7 @@ TEST_P(HintFocus, GivesTheFocusBackWhenAsked)
         EXPECT_EQ(line->selectedText(), c.selectsAll ? line->text() : QString());
     }
     EXPECT_FALSE(memo->textCursor().hasSelection());
+    EXPECT_FALSE(richMemo->textCursor().hasSelection());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,6 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FocusCase{"line edit: focus and all selected", "edit", true, true},
                       FocusCase{"derived edit: focus and all selected", "derived", true, true},
                       FocusCase{"memo: the focus only", "memo", true, false},
+                      FocusCase{"rich memo: the focus only", "richMemo", true, false},
+                      FocusCase{"button: the focus only", "button", true, false},
                       FocusCase{"no active control: only the popup", "", true, false},
                       FocusCase{"not asked: the popup keeps the focus", "edit", false, false}));
 
@@ -402,4 +416,31 @@ TEST_F(HintPopup, UnwritableChoiceIsReportedAndThePopupStays)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("Options"))));
 }
 
+} // namespace
+
+namespace {
+// On a full disk the settings file keeps every byte it had, and the user is told.
+TEST_F(HintPopup, DecliningOnAFullDiskKeepsTheFileAndIsReported)
+{
+    QByteArray before = "; the user's other choices\r\n[Form2]\r\n";
+    for (int i = 0; before.size() < 3400; ++i)
+        before += "Hint" + QByteArray::number(i) + "=0\r\n";
+    writeIni(before);
+    ASSERT_TRUE(callAndWaitShown(Show{}));
+    QTest::mouseClick(popup.CheckBox1, Qt::LeftButton);
+
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    {
+        const FileSizeLimit full(before.size()); // no room for one more line
+        ASSERT_TRUE(full.ok());
+        QTest::mouseClick(popup.SpeedButton1, Qt::LeftButton);
+    }
+    EXPECT_EQ(closer.seenTexts(), QStringList{QStringLiteral("Unable to write to ") +
+                                              QDir::toNativeSeparators(iniPath())});
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Options"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("Hint.INI")});
+}
 } // namespace

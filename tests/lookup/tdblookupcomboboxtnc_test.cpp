@@ -8,54 +8,19 @@
 #include "toolkit/systemcolors.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
-
-TEST(OverlayRules, GeometryCoversTheTextArea)
-{
-    struct Case {
-        bool rightToLeft;
-        bool ctl3D;
-        QRect panel;
-        QRect text;
-    } const cases[] = {
-        {true, true, {19, 2, 259, 13}, {0, 0, 257, 13}},
-        {false, true, {2, 2, 259, 13}, {0, 0, 257, 13}},
-        {true, false, {19, 2, 261, 15}, {0, 0, 259, 15}},
-        {false, false, {2, 2, 261, 15}, {0, 0, 259, 15}},
-    };
-    for (const Case &c : cases) {
-        const OverlayGeometry g = overlayGeometry({284, 21}, 17, c.rightToLeft, c.ctl3D);
-        EXPECT_EQ(g.panel, c.panel) << c.rightToLeft << c.ctl3D;
-        EXPECT_EQ(g.text, c.text) << c.rightToLeft << c.ctl3D;
-    }
-}
-
-TEST(OverlayRules, FieldIsTheListFieldOrTheKeyCutAtTheFirstSemicolon)
-{
-    struct Case {
-        const char *listField;
-        const char *keyField;
-        const char *shown;
-    } const cases[] = {
-        {"DatabaseDesc", "aliasID", "DatabaseDesc"},
-        {"A;B", "aliasID", "A"},
-        {"", "aliasID", "aliasID"},
-        {"", "K;L", "K"},
-        {"", "", ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(
-            overlayFieldName(QString::fromLatin1(c.listField), QString::fromLatin1(c.keyField)),
-            QString::fromLatin1(c.shown))
-            << c.listField;
-}
+#include <string>
+#include <vector>
 
 namespace {
 // A window holding the box and an edit to take the focus away, over four companies.
@@ -130,7 +95,10 @@ TEST_F(LookupBox, OverlayLiesOverTheTextAreaInEitherReadingOrder)
         box->resize(283, 21); // the overlay is placed on every size change
         box->resize(284, 21);
         EXPECT_EQ(box->OverlayPanel->geometry(), c.panel) << c.direction << c.ctl3D;
-        EXPECT_EQ(box->OverlayText->geometry(), QRect(0, 0, c.panel.width() - 2, c.panel.height()));
+        // The text spans the panel but for its last two columns; its line is placed by the
+        // font (see CompanyNamesShowWholeInsideTheOverlay...).
+        EXPECT_EQ(box->OverlayText->x(), 0);
+        EXPECT_EQ(box->OverlayText->width(), c.panel.width() - 2);
         const QRect button =
             toolkit::lookupButtonRect(box->size(), s, c.direction == Qt::RightToLeft, c.ctl3D);
         EXPECT_FALSE(button.intersects(box->OverlayPanel->geometry())) << c.direction << c.ctl3D;
@@ -249,49 +217,70 @@ TEST_F(LookupBox, OverlayFollowsARecordMovedByCode)
     EXPECT_EQ(overlay(), QString());
 }
 
-TEST_F(LookupBox, ListSourceShowBindsOnlyWhenAListSourceIsThere)
+// A window's layout sets KeyField, ListField and ListSource before ListSourceShow and
+// OnDataChange after it. The binding is made when ListSourceShow is assigned, from what is
+// set then: a property set later takes effect only at the next assignment.
+TEST_F(LookupBox, ListSourceShowBindsWhatIsSetWhenItIsAssigned)
 {
+    struct Case {
+        const char *name;
+        std::function<void()> setLater;
+        std::function<bool()> inEffect;
+    };
+    int heard = 0;
+    const std::vector<Case> cases{
+        {"ListSource", [this] { box->setListSource(&source); },
+         [this] { return overlay() == QStringLiteral("Alpha"); }},
+        {"ListField", [this] { box->setListField(QStringLiteral("DatabaseNames")); },
+         [this] { return overlay() == QStringLiteral("db_a"); }},
+        {"OnDataChange",
+         [this, &heard] {
+             box->setOnDataChange([&heard](toolkit::DataSource *, int) { ++heard; });
+         },
+         [this, &heard] {
+             const int before = heard;
+             set->setCurrentRow(set->currentRow() == 0 ? 1 : 0);
+             set->setCurrentRow(0);
+             return heard > before;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete box; // a fresh box for each case, over the same source
+        box = new TDbLookupComboBoxTnc(&window);
+        source.setOnDataChange({});
+        set->setCurrentRow(0);
+        box->setKeyField(QStringLiteral("aliasID"));
+        box->setListField(QStringLiteral("DatabaseDesc"));
+        if (std::string(c.name) != "ListSource")
+            box->setListSource(&source);
+        box->setListSourceShow(&source);
+        EXPECT_EQ(box->ListSourceShow(), &source);
+        c.setLater();
+        EXPECT_FALSE(c.inEffect());
+        set->setCurrentRow(0);
+        box->setListSourceShow(&source); // assigned again: now it binds
+        EXPECT_TRUE(c.inEffect());
+    }
+}
+
+TEST_F(LookupBox, OverlayBindsToTheListSourceAndLetsADestroyedShowSourceGo)
+{
+    int earlier = 0;
+    source.setOnDataChange([&](toolkit::DataSource *, int) { ++earlier; });
     box->setKeyField(QStringLiteral("aliasID"));
     box->setListField(QStringLiteral("DatabaseDesc"));
-    box->setListSourceShow(&source);
-    EXPECT_EQ(box->ListSourceShow(), &source);
-    EXPECT_EQ(box->OverlayText->dataSource(), nullptr);
-    EXPECT_EQ(overlay(), QString());
-
-    box->setListSource(&source); // not bound until ListSourceShow is assigned again
-    EXPECT_EQ(overlay(), QString());
-
+    box->setListSource(&source);
     auto shown = std::make_unique<toolkit::DataSource>();
     box->setListSourceShow(shown.get());
     EXPECT_EQ(box->OverlayText->dataSource(), &source); // the list source, not the value
-    EXPECT_EQ(box->OverlayText->dataField(), QStringLiteral("DatabaseDesc"));
     EXPECT_EQ(overlay(), QStringLiteral("Alpha"));
+    set->setCurrentRow(1);
+    EXPECT_EQ(earlier, 0); // the box's empty handler replaced the source's
 
     shown.reset(); // the link drops a destroyed source
     EXPECT_EQ(box->ListSourceShow(), nullptr);
-    EXPECT_EQ(overlay(), QStringLiteral("Alpha"));
-}
-
-TEST_F(LookupBox, OnDataChangeIsHookedOnlyByListSourceShow)
-{
-    int heard = 0;
-    int earlier = 0;
-    source.setOnDataChange([&](toolkit::DataSource *, int) { ++earlier; });
-    bind(); // the box's empty handler replaces the source's
-    set->setCurrentRow(1);
-    EXPECT_EQ(earlier, 0);
-
-    box->setOnDataChange([&](toolkit::DataSource *sender, int field) {
-        EXPECT_EQ(sender, &source);
-        EXPECT_EQ(field, -1);
-        ++heard;
-    });
-    set->setCurrentRow(2);
-    EXPECT_EQ(heard, 0); // stored, not hooked
-
-    box->setListSourceShow(&source);
-    set->setCurrentRow(3);
-    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(overlay(), QStringLiteral("Beta"));
 }
 
 TEST_F(LookupBox, ListFieldChoosesTheShownFieldAndItsAlignment)
@@ -304,12 +293,16 @@ TEST_F(LookupBox, ListFieldChoosesTheShownFieldAndItsAlignment)
         {"DatabaseDesc", "Alpha", Qt::AlignLeft}, // a text field
         {"AliasID", "1", Qt::AlignRight},         // a number
         {"DatabaseDesc;DatabaseNames", "Alpha", Qt::AlignRight},
+        {" DatabaseDesc ; DatabaseNames", "Alpha", Qt::AlignRight},
+        {";DatabaseNames", "db_a", Qt::AlignRight},
         {"", "1", Qt::AlignRight}, // the key field
     };
     for (const Case &c : cases) {
         bind(QString::fromLatin1(c.listField));
+        box->setKeyValue(QStringLiteral("1"));
         window.show();
         EXPECT_EQ(overlay(), QString::fromLatin1(c.shown)) << c.listField;
+        EXPECT_EQ(box->Text(), overlay()) << "the box and its overlay show the same field";
         EXPECT_EQ(box->OverlayText->alignment() & Qt::AlignHorizontal_Mask, c.alignment)
             << c.listField;
         window.hide();
@@ -345,4 +338,93 @@ TEST_F(LookupBox, ChoosingInTheListMovesTheOverlay)
     EXPECT_FALSE(box->ListVisible());
     EXPECT_EQ(set->currentRow(), 2);
     EXPECT_EQ(overlay(), QStringLiteral("Gamma"));
+}
+
+namespace {
+// The rows of `area` in which `image` has a pixel of another colour than `background`:
+// first and last, or an empty pair when there is none.
+std::pair<int, int> inkRows(const QImage &image, const QRect &area, const QColor &background)
+{
+    int first = -1, last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+} // namespace
+
+// The company selector is the first thing every user sees. Its overlay is one line of the
+// designed font high; the company's name must show whole inside it, the dots under its
+// letters included, and nothing of the box's own text may show round it.
+TEST_F(LookupBox, CompanyNamesShowWholeInsideTheOverlayAndNothingBelowIt)
+{
+    MemoryDataSet demo({"AliasID", "DatabaseDesc", "DatabaseNames"},
+                       {{"1", QString::fromUtf8("شرکت بازرگانی آریا"), "Zarvo_Arya"},
+                        {"2", QString::fromUtf8("شرکت تولیدی کوهسار"), "Zarvo_Kuhsar"},
+                        {"3", QString::fromUtf8("فروشگاه مهتاب"), "Zarvo_Mahtab"}},
+                       {"AliasID"});
+    demo.open();
+    source.setDataSet(&demo);
+    bind();
+    showWindow();
+    const QRect panel = box->OverlayPanel->geometry();
+    ASSERT_EQ(panel.height(), 13) << "the designed overlay of the main window's box";
+
+    for (const bool focused : {false, true}) {
+        if (focused)
+            box->setFocus(Qt::TabFocusReason);
+        else
+            other->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(box->hasFocus(), focused);
+        const QColor background = box->OverlayPanel->palette().color(QPalette::Window);
+        // Below the overlay, inside the frame: as the box paints it with no company chosen.
+        const QRect below(panel.left(), panel.bottom() + 1, panel.width(),
+                          box->height() - 2 - (panel.bottom() + 1));
+        ASSERT_GT(below.height(), 0);
+        box->setKeyValue(QVariant());
+        const QImage empty = box->grab().toImage().copy(below);
+
+        for (int row = 0; row < demo.recordCount(); ++row) {
+            const QString name = demo.valueText(row, 1);
+            SCOPED_TRACE(name.toStdString() + (focused ? ", focused" : ", not focused"));
+            box->setKeyValue(QString::number(row + 1));
+            ASSERT_EQ(overlay(), name);
+            ASSERT_EQ(box->Text(), name);
+            const QImage shot = box->grab().toImage();
+
+            // The name drawn alone in the overlay's font and line, with room all round:
+            // every row of its ink must lie inside the overlay.
+            constexpr int kRoom = 40;
+            const QLabel *text = box->OverlayText;
+            QImage alone(panel.width(), panel.height() + 2 * kRoom, QImage::Format_RGB32);
+            alone.fill(background);
+            {
+                QPainter painter(&alone);
+                painter.setFont(text->font());
+                painter.setPen(text->palette().color(QPalette::WindowText));
+                painter.drawText(QRect(text->x(), kRoom + text->y(), text->width(), text->height()),
+                                 int(Qt::AlignTop | Qt::AlignRight), name);
+            }
+            const auto [aloneTop, aloneBottom] = inkRows(alone, alone.rect(), background);
+            ASSERT_GE(aloneTop, 0) << "the name draws something";
+            EXPECT_GE(aloneTop - kRoom, 0) << "the tops of the letters are inside the overlay";
+            EXPECT_LT(aloneBottom - kRoom, panel.height())
+                << "the dots under the letters are inside the overlay";
+
+            // On screen the overlay shows those very rows of ink.
+            const auto [shotTop, shotBottom] = inkRows(shot, panel, background);
+            EXPECT_EQ(shotTop - panel.top(), aloneTop - kRoom);
+            EXPECT_EQ(shotBottom - panel.top(), aloneBottom - kRoom);
+
+            // And below it nothing of the box's own text.
+            EXPECT_TRUE(shot.copy(below) == empty) << "the box's own text shows below";
+        }
+    }
 }

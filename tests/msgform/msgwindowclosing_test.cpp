@@ -175,15 +175,17 @@ TEST_P(ClosingRules, RunInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosingRules,
     ::testing::Values(
-        // Rule 1 turns 2 into the third button's result when it is shown...
+        // Without the stock Cancel role, 2 becomes the third button's result when it is
+        // shown...
         RuleCase{"NoCancelRoleThirdShown", StockRole::None, true, true, 2, 3},
         // ...else into the second button's result.
         RuleCase{"NoCancelRoleThirdHidden", StockRole::None, true, false, 2, 7},
         // A stock Cancel button keeps 2.
         RuleCase{"CancelRoleKeeps2", StockRole::Cancel, true, true, 2, 2},
-        // Rule 2: a hidden second button hands 2 on to the first button.
+        // A hidden second button hands 2 on to the first button.
         RuleCase{"HiddenCancelGivesFirst", StockRole::Cancel, false, false, 2, 6},
-        // Rule 1 then rule 2: hidden second without role; its own result is not 2 here.
+        // A hidden second button without a role: 2 becomes its own result, 7, which is
+        // not 2, so the first button's result is not taken.
         RuleCase{"HiddenNoRole", StockRole::None, false, false, 2, 7},
         // Other results pass unchanged.
         RuleCase{"OtherResultUnchanged", StockRole::None, false, false, 1, 1},
@@ -192,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClosingRules, HiddenSecondButtonReturning2FallsToFirst)
 {
-    // Rule 1 yields the second button's own result 2, then rule 2 applies.
+    // Without a role, 2 becomes the second button's own result, 2 again; then, the second
+    // button being hidden, the first button's result.
     ButtonStates b = layoutButtonStates();
     b[0].result = 1;
     b[1].shown = false;

@@ -6,33 +6,6 @@ using namespace msgwindow;
 
 namespace {
 
-struct HeightCase {
-    int fontHeight;
-    int lines;
-    int expected;
-};
-
-void PrintTo(const HeightCase &c, std::ostream *out)
-{
-    *out << "f " << c.fontHeight << ", n " << c.lines;
-}
-
-class WindowHeight : public ::testing::TestWithParam<HeightCase> {};
-
-TEST_P(WindowHeight, IsFontHeightTimesLinesPlus108)
-{
-    const HeightCase c = GetParam();
-    EXPECT_EQ(windowHeight(c.fontHeight, c.lines), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, WindowHeight,
-                         ::testing::Values(HeightCase{-11, 1, 119}, // one line, 8 point
-                                           HeightCase{-11, 6, 174}, // the six help lines
-                                           HeightCase{-11, 0, 108}, // empty list
-                                           HeightCase{-11, 3, 141}, // empty middle line counts
-                                           HeightCase{11, 2, 130},  // positive height: magnitude
-                                           HeightCase{-16, 10, 268}));
-
 struct TallTextCase {
     int lines;
     int lineSpacing;
@@ -68,30 +41,84 @@ INSTANTIATE_TEST_SUITE_P(
                       TallTextCase{40, 15, 653}, TallTextCase{0, 15, 108},
                       TallTextCase{20, 13, 328})); // Tahoma's own lines never grow it
 
-struct WidthCase {
-    int textWidth;
-    int pictureStrip;
-    int expected;
+// A message too long for the screen: the wrapped height is that of a text of `textWidth`
+// pixels broken into lines of the given width, 15 pixels each.
+struct FitCase {
+    const char *name;
+    QSize text; // widest line, all lines' height
+    int strip;
+    int formulaHeight;
+    int frameHeight;
+    QSize workArea;
+    QSize window;
+    bool bounded;
 };
 
-void PrintTo(const WidthCase &c, std::ostream *out)
+void PrintTo(const FitCase &c, std::ostream *out)
 {
-    *out << "t " << c.textWidth << ", strip " << c.pictureStrip;
+    *out << c.name;
 }
 
-class WindowWidth : public ::testing::TestWithParam<WidthCase> {};
+class FitToWorkArea : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(WindowWidth, IsTextPlusPictureStripPlus20)
+TEST_P(FitToWorkArea, KeepsTheWindowOnTheScreen)
 {
-    const WidthCase c = GetParam();
-    EXPECT_EQ(windowWidth(c.textWidth, c.pictureStrip), c.expected);
+    const FitCase c = GetParam();
+    const auto wrapped = [&c](int width) { return (c.text.width() + width - 1) / width * 15; };
+    const MessageFit fit =
+        fitMessage(c.text, wrapped, c.strip, c.formulaHeight, c.frameHeight, c.workArea);
+    EXPECT_EQ(fit.window, c.window);
+    EXPECT_EQ(fit.textBounded, c.bounded);
+    EXPECT_LE(fit.window.width(), c.workArea.width());
+    EXPECT_LE(fit.window.height(), c.workArea.height());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowWidth,
-                         ::testing::Values(WidthCase{130, kPictureStripWidth, 203},
-                                           WidthCase{130, kNoPictureStripWidth, 170},
-                                           WidthCase{0, kNoPictureStripWidth, 40},
-                                           WidthCase{0, kPictureStripWidth, 73}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitToWorkArea,
+    ::testing::Values(
+        // A message that fits keeps t + strip + 20 and its formula height.
+        FitCase{"Fits", {130, 15}, 53, 119, 0, {1280, 770}, {203, 119}, false},
+        FitCase{"FitsExactly", {1207, 15}, 53, 119, 0, {1280, 770}, {1280, 119}, false},
+        // One pixel wider: the window takes the work area's width, the line wraps in the
+        // 1280 - 53 - 20 = 1207 pixels beside the picture, into two lines of 15.
+        FitCase{"WrapsOnePixelOver", {1208, 15}, 53, 119, 0, {1280, 770}, {1280, 119}, true},
+        // 2,000 characters of about 8 pixels: 16,000 / 1,207 gives 14 lines, 210 pixels.
+        FitCase{"WrapsALongError", {16000, 45}, 53, 141, 0, {1280, 770}, {1280, 263}, true},
+        // 100,000 characters: far taller than the screen; the text scrolls.
+        FitCase{"ScrollsAHugeError", {800000, 45}, 53, 141, 0, {1280, 770}, {1280, 770}, true},
+        // Many short lines: as wide as they are, as high as the screen.
+        FitCase{"ScrollsManyLines", {300, 3000}, 20, 2308, 0, {1280, 770}, {340, 770}, true},
+        // The frame counts in the height a text needs.
+        FitCase{"FrameCounted", {16000, 45}, 53, 141, 21, {1280, 770}, {1280, 284}, true}),
+    [](const ::testing::TestParamInfo<FitCase> &info) { return info.param.name; });
+
+struct KeepCase {
+    const char *name;
+    QRect window;
+    QPoint expected;
+};
+
+void PrintTo(const KeepCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class KeptInside : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeptInside, MovesTheWindowOnlyAsFarAsNeeded)
+{
+    const KeepCase c = GetParam();
+    EXPECT_EQ(keptInside(QRect(0, 30, 1280, 770), c.window), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptInside,
+    ::testing::Values(KeepCase{"Inside", {200, 100, 203, 119}, {200, 100}},
+                      KeepCase{"LeftOfTheArea", {-7662, 340, 1280, 119}, {0, 340}},
+                      KeepCase{"AboveTheArea", {100, -96, 300, 653}, {100, 30}},
+                      KeepCase{"PastTheRightAndBottom", {1200, 700, 203, 119}, {1077, 681}},
+                      KeepCase{"LargerThanTheArea", {-50, -50, 2000, 900}, {0, 30}}),
+    [](const ::testing::TestParamInfo<KeepCase> &info) { return info.param.name; });
 
 struct CentreCase {
     QSize area;

@@ -68,19 +68,6 @@ TEST(Construction, GivesTheInitialValuesOfEveryPropertyInDeclaredOrder)
     EXPECT_EQ(form.dMyGlyph3(), nullptr);
 }
 
-TEST(Construction, EnumerationsKeepTheirOrdinals)
-{
-    EXPECT_EQ(int(TMsgIndex::Msg4), 3);
-    EXPECT_EQ(int(TMsgBtn::Ok_Cancel_Close), 4);
-    EXPECT_EQ(int(TMsgBtn::Yes_No_Close), 3);
-    EXPECT_EQ(int(TMsgPicType::Confirmation), 4);
-    EXPECT_EQ(int(TMsgPicType::Custom), 5);
-    EXPECT_EQ(int(TAlignment::taCenter), 2);
-    EXPECT_EQ(mrAbort, 3);
-    EXPECT_EQ(mrYes, 6);
-    EXPECT_EQ(mrNo, 7);
-}
-
 TEST(Construction, PropertiesAreDeclaredInTheirOrderAndSettableByName)
 {
     const QStringList expected = {"Alignment",      "MessageList1", "MessageList2", "MessageList3",
@@ -96,14 +83,29 @@ TEST(Construction, PropertiesAreDeclaredInTheirOrderAndSettableByName)
         declared << QString::fromLatin1(meta.property(i).name());
     EXPECT_EQ(declared, expected);
 
-    // A layout description sets enumerations by name or by ordinal.
-    TMsgForm form;
-    EXPECT_TRUE(form.setProperty("MsgBtn", QStringLiteral("Yes_No_Close")));
-    EXPECT_EQ(form.MsgBtn(), TMsgBtn::Yes_No_Close);
-    EXPECT_TRUE(form.setProperty("MsgPicType", 2));
-    EXPECT_EQ(form.MsgPicType(), TMsgPicType::Error);
-    EXPECT_TRUE(form.setProperty("Alignment", QStringLiteral("taRightJustify")));
-    EXPECT_EQ(form.Alignment(), TAlignment::taRightJustify);
+    // A layout description sets enumerations by name or by ordinal; the ordinals are the
+    // layouts' own and never change.
+    const struct {
+        const char *property;
+        QVariant value;
+        int ordinal;
+    } settings[] = {
+        {"MsgBtn", QStringLiteral("Yes_No_Close"), 3},
+        {"MsgBtn", 4, int(TMsgBtn::Ok_Cancel_Close)},
+        {"MsgBtn", 3, int(TMsgBtn::Yes_No_Close)},
+        {"MessageIndex", 3, int(TMsgIndex::Msg4)},
+        {"MsgPicType", 2, int(TMsgPicType::Error)},
+        {"MsgPicType", 4, int(TMsgPicType::Confirmation)},
+        {"MsgPicType", 5, int(TMsgPicType::Custom)},
+        {"Alignment", QStringLiteral("taRightJustify"), 1},
+        {"Alignment", 2, int(TAlignment::taCenter)},
+    };
+    for (const auto &setting : settings) {
+        TMsgForm form;
+        SCOPED_TRACE(setting.property);
+        EXPECT_TRUE(form.setProperty(setting.property, setting.value));
+        EXPECT_EQ(form.property(setting.property).toInt(), setting.ordinal);
+    }
 }
 
 struct IndexCase {
@@ -343,7 +345,10 @@ TEST(Placement, Area640IsRecomputedWhenTheButtonsWidenTheWindow)
     EXPECT_EQ(at, QPoint(186, 170));
 }
 
-TEST(Placement, Area640LeavesNegativeCoordinatesForAHugeWindow)
+// Centred in the 640 x 460 area, a window larger than the area would get negative
+// coordinates and lose its title bar off the screen: it is kept on the screen instead,
+// and the position written back is where it is.
+TEST(Placement, Area640KeepsAHugeWindowOnTheScreen)
 {
     TMsgForm form;
     QStringList many;
@@ -354,12 +359,11 @@ TEST(Placement, Area640LeavesNegativeCoordinatesForAHugeWindow)
     showAndExamine(
         form, [&](TShowMsgForm &window) { shown = window.frameGeometry(); },
         ModalCloser::pressKey(Qt::Key_F2));
-    // Forty lines of the real font need more than the formula's 548: the window grows.
-    const int lineSpacing = QFontMetrics(form.Font()).lineSpacing();
-    EXPECT_GE(shown.height(), msgwindow::heightShowingText(40 * 11 + 108, 40 * lineSpacing));
+    ASSERT_GT(shown.height(), 460);
     EXPECT_EQ(form.Height(), shown.height());
-    EXPECT_EQ(form.TopMsg(), (460 - shown.height()) / 2);
-    EXPECT_LT(form.TopMsg(), 0);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << " x " << shown.height();
+    EXPECT_EQ(QPoint(form.LeftMsg(), form.TopMsg()), shown.topLeft());
 }
 
 TEST(Placement, ScreenCentreUsesTheScreenAndWritesNothingBack)

@@ -165,24 +165,30 @@ TEST(LookupRules, ButtonSitsAtTheRightEdgeOrAtTheLeftRightToLeft)
             << c.rightToLeft << c.ctl3D;
 }
 
-TEST(LookupRules, ListFieldsAreSeparatedBySemicolons)
+// The list's columns and the one field that stands for the record, which the box and the
+// company selector's overlay both show: one rule, so they cannot disagree.
+TEST(LookupRules, ListFieldsAreSeparatedBySemicolonsAndTheFirstIsShown)
 {
     struct Case {
         const char *listField;
         const char *keyField;
         QStringList fields;
+        const char *shown;
     } const cases[] = {
-        {"Desc", "ID", {"Desc"}},
-        {"A;B", "ID", {"A", "B"}},
-        {" A ; ;B;", "ID", {"A", "B"}},
-        {"", "ID", {"ID"}},
-        {"", "", {}},
+        {"Desc", "ID", {"Desc"}, "Desc"},  {"A;B", "ID", {"A", "B"}, "A"},
+        {" A ; B", "ID", {"A", "B"}, "A"}, {" A ; ;B;", "ID", {"A", "B"}, "A"},
+        {";B", "ID", {"B"}, "B"},          {"", "ID", {"ID"}, "ID"},
+        {" ; ", " ID ", {"ID"}, "ID"},     {"", "K;L", {"K"}, "K"},
+        {"", " ;L", {"L"}, "L"},           {"", "", {}, ""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(toolkit::lookupListFields(QString::fromLatin1(c.listField),
-                                            QString::fromLatin1(c.keyField)),
-                  c.fields)
-            << c.listField;
+    for (const Case &c : cases) {
+        const QString listField = QString::fromLatin1(c.listField);
+        const QString keyField = QString::fromLatin1(c.keyField);
+        EXPECT_EQ(toolkit::lookupListFields(listField, keyField), c.fields)
+            << c.listField << " / " << c.keyField;
+        EXPECT_EQ(toolkit::lookupDisplayField(listField, keyField), QString::fromLatin1(c.shown))
+            << c.listField << " / " << c.keyField;
+    }
 }
 
 class LookupBase : public ::testing::Test {
@@ -303,4 +309,75 @@ TEST_F(LookupBase, KeyValueOnASetWithoutTheKeyFieldFails)
 {
     box.setKeyField(QStringLiteral("Nope"));
     EXPECT_THROW(box.setKeyValue(QStringLiteral("1")), toolkit::Failure);
+}
+
+namespace {
+// A list data set whose records can no longer be read, as when its connection is lost.
+class FailingDataSet : public MemoryDataSet {
+public:
+    using MemoryDataSet::MemoryDataSet;
+    bool failing = false;
+    QString valueText(int row, int field) const override
+    {
+        if (failing)
+            throw toolkit::Failure(QStringLiteral("The connection is broken."));
+        return MemoryDataSet::valueText(row, field);
+    }
+};
+
+// Pixels of the box's text area that are not its background: the text's.
+int textPixels(const QImage &image, const QRect &area, const QColor &background)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) != background ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// Painting asks the data set for the chosen record's text. A failure there must not unwind
+// through Qt's painting: the box draws what it can, and the program goes on.
+TEST(LookupPaint, ARecordThatCannotBeReadIsDrawnAsNoTextAndTheProgramGoesOn)
+{
+    FailingDataSet set({"AliasID", "DatabaseDesc"}, {{"1", "Alpha"}, {"2", "Beta"}}, {"AliasID"});
+    set.open();
+    toolkit::DataSource source;
+    source.setDataSet(&set);
+    QWidget window;
+    auto *box = new toolkit::DbLookupComboBox(&window);
+    box->setKeyField(QStringLiteral("AliasID"));
+    box->setListField(QStringLiteral("DatabaseDesc"));
+    box->setListSource(&source);
+    box->setGeometry(5, 5, 200, 21);
+    box->setKeyValue(QStringLiteral("2"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ModalCloser closer; // painting shows no error box
+
+    // Left to right: the button is at the right edge. The area's corner holds no text.
+    const QRect textArea = box->rect().adjusted(2, 2, -2 - box->buttonWidth(), -2);
+    const auto shot = [box] {
+        box->window()->repaint(); // through the application, as every paint goes
+        return box->grab().toImage();
+    };
+    box->DropDown(); // the list takes the focus and gives it back to the box
+    box->CloseUp(false);
+    const QImage readable = shot();
+    const QColor background = readable.pixelColor(textArea.topLeft());
+    ASSERT_GT(textPixels(readable, textArea, background), 0) << "the record's text is drawn";
+
+    box->DropDown();
+    ASSERT_TRUE(box->ListVisible());
+    set.failing = true;
+    box->list()->repaint(); // the open list paints its entries through the data set too
+    box->CloseUp(false);
+    const QImage failed = shot();
+    EXPECT_EQ(textPixels(failed, textArea, background), 0);
+    EXPECT_EQ(failed.size(), readable.size());
+
+    set.failing = false; // the program went on: once readable again, the text is back
+    EXPECT_TRUE(shot() == readable);
+    EXPECT_TRUE(closer.seenTexts().isEmpty());
+    EXPECT_TRUE(closer.unexpected().isEmpty());
 }

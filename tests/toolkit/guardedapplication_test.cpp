@@ -3,6 +3,7 @@
 #include "toolkit/guard.h"
 #include "toolkit/guardedapplication.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -75,30 +76,28 @@ TEST(Guard, FailuresInASlotAnEventOverrideAndATimerReachTheErrorBoxOnceEach)
               (QStringList{QStringLiteral("slot failed"), QStringLiteral("slot failed"),
                            QStringLiteral("key failed"), QStringLiteral("key failed"),
                            QStringLiteral("timer failed")}));
+    EXPECT_EQ(closer.seenClasses(), QStringList(5, QStringLiteral("QMessageBox")));
     EXPECT_TRUE(closer.unexpected().isEmpty());
 }
 
-TEST(GuardedApplication, FailureInAClickHandlerReachesTheErrorBoxAndTheProgramGoesOn)
+// A handler that lets a failure escape has unwound through Qt's own frames; the program
+// cannot trust its state any more and ends, saying why, instead of going on.
+TEST(GuardedApplicationDeathTest, AFailureThatEscapesAHandlerEndsTheProgramSayingWhy)
 {
-    QWidget window;
-    auto *button = new QPushButton(QStringLiteral("go"), &window);
-    int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, toolkit::guard([&clicks] {
-                         ++clicks;
-                         throw toolkit::Failure(QStringLiteral("Invalid object name 'X'."));
-                     }));
-    window.show();
-
-    ModalCloser closer;
-    closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    QTest::mouseClick(button, Qt::LeftButton);
-    QTest::mouseClick(button, Qt::LeftButton); // still alive and still handling clicks
-
-    EXPECT_EQ(clicks, 2);
-    ASSERT_EQ(closer.seenTexts().size(), 2);
-    EXPECT_EQ(closer.seenTexts().at(0), QStringLiteral("Invalid object name 'X'."));
-    EXPECT_EQ(closer.seenClasses().at(0), QStringLiteral("QMessageBox"));
+    class UnguardedWindow : public QWidget {
+    protected:
+        void keyPressEvent(QKeyEvent *) override
+        {
+            throw toolkit::Failure(QStringLiteral("Invalid object name 'X'."));
+        }
+    };
+    EXPECT_DEATH(
+        {
+            UnguardedWindow window;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(&window, &press);
+        },
+        "The program ends: a failure escaped an event handler .*Invalid object name 'X'\\.");
 }
 
 TEST(GuardedApplication, FailureDuringCreationIsShownAndCreationGoesOn)

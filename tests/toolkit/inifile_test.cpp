@@ -1,3 +1,4 @@
+#include "tests/support/filesizelimit.h"
 #include "tests/support/qstringprint.h"
 #include "toolkit/failure.h"
 #include "toolkit/inifile.h"
@@ -247,6 +248,36 @@ TEST_F(IniFileTest, AMissingFolderIsNotCreated)
               QStringLiteral("Unable to write to ") + inMissingFolder);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Options"))));
     EXPECT_FALSE(ini.hasKey(kForm1, kKey));
+}
+
+TEST_F(IniFileTest, AFullDiskLeavesTheOldFileAndIsReported)
+{
+    // A settings file of 3,418 bytes; declining a hint adds a line, which no longer fits.
+    QByteArray before = "[Form1]\r\n";
+    for (int i = 0; before.size() < 3418; ++i)
+        before += "Hint" + QByteArray::number(i) + "=1\r\n";
+    before.truncate(3418);
+    before.chop(2);
+    before += "\r\n";
+    ASSERT_EQ(before.size(), 3418);
+    writeFile(path(), before);
+    toolkit::IniFile ini(path());
+
+    QString failure;
+    {
+        const FileSizeLimit limit(before.size());
+        ASSERT_TRUE(limit.ok());
+        failure = writeFailure(ini, kForm1, kKey, QStringLiteral("0"));
+    }
+    EXPECT_EQ(failure, QStringLiteral("Unable to write to ") + path());
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_FALSE(ini.hasKey(kForm1, kKey));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Hint.INI")});
+
+    // With room again the same write goes through.
+    ini.writeString(kForm1, kKey, QStringLiteral("0"));
+    EXPECT_EQ(readFile(path()), before + "Velmorak=0\r\n");
 }
 
 TEST_F(IniFileTest, TextTheFileCannotHoldIsRefused)
