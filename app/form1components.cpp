@@ -79,15 +79,13 @@ void TForm1::createComponents()
         makeMessageForm(this, "MsgFormHelp", TAlignment::taRightJustify, TMsgPicType::Information);
     MsgFormHelp->MessageList1() = form1texts::helpLines();
 
-    // OpenDialog1 is made when the file button is first pressed (openDialog()): most starts
-    // never choose a file, and a file dialog costs a good part of the start and then reads
-    // its folder.
+    // OpenDialog1 is made when the file button is pressed (openDialog()): most starts never
+    // choose a file, and a file dialog costs a good part of the start and then reads its
+    // folder.
 }
 
 QFileDialog *TForm1::openDialog()
 {
-    if (OpenDialog1)
-        return OpenDialog1;
     // No title, starting folder or default extension; the script filters, the first chosen.
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -96,5 +94,6 @@ QFileDialog *TForm1::openDialog()
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog1->setNameFilters(form1texts::scriptFileFilters());
     OpenDialog1->setWindowTitle(QString());
+    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().constFirst());
     return OpenDialog1;
 }

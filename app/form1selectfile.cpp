@@ -6,46 +6,32 @@
 #include "toolkit/backgroundwork.h"
 #include "toolkit/busyinput.h"
 
-#include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScopeGuard>
 
-namespace {
-
-bool isOwnedBy(const QObject *object, const QObject *owner)
-{
-    for (const QObject *o = object; o; o = o->parent()) {
-        if (o == owner)
-            return true;
-    }
-    return false;
-}
-
-// The dialog is kept hidden for the next choice. A window it opened stays open with it
-// unless closed here: the list that completes a typed path, left under the main window
-// after Return, would take the next click meant for the main window.
-void hideWindowsOpenedBy(QWidget *dialog)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != dialog && window->isVisible() && isOwnedBy(window, dialog))
-            window->hide();
-    }
-}
-
-} // namespace
+#include <memory>
 
 void TForm1::BitBtnSelectFileClick()
 {
-    QFileDialog *dialog = openDialog();
-    dialog->selectNameFilter(dialog->nameFilters().constFirst());
-    const int result = dialog->exec();
-    hideWindowsOpenedBy(dialog);
-    if (result != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty())
-        return;
+    QString path;
+    {
+        // A dialog for this choice only, gone before the file loads: nothing of it (the list
+        // that completes a typed path is a window of its own) stays on screen to take the next
+        // click, and no earlier choice lingers in it. The folder last chosen from is kept.
+        const std::unique_ptr<QFileDialog> dialog(openDialog());
+        const auto forget = qScopeGuard([this] { OpenDialog1 = nullptr; });
+        if (!m_scriptFolder.isEmpty())
+            dialog->setDirectory(m_scriptFolder);
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        m_scriptFolder = dialog->directory().absolutePath();
+        const QStringList chosen = dialog->selectedFiles();
+        if (chosen.isEmpty())
+            return;
+        path = chosen.constFirst();
+    }
 
     // Emptied first: a file that fails to load leaves the view empty, never half filled.
     Memo1->clear();
@@ -57,7 +43,6 @@ void TForm1::BitBtnSelectFileClick()
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     {
         const toolkit::DiscardInputWhileBusy busy;
-        const QString path = chosen.constFirst();
         Memo1->setScript(toolkit::runWhileRepainting([path] { return scriptfile::load(path); }));
     }
     BitBtnDo->setEnabled(true);

@@ -12,6 +12,7 @@
 #include "toolkit/pushbutton.h"
 #include "toolkit/uifont.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -149,16 +150,20 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    closeHintPopup();
     toolkit::guarded([this] { FormClose(); });
     event->accept();
-    closeHintPopup();
+    // Closing this window ends the program. Asked for here, once the close is through: after
+    // a nested message loop inside the close (the hint's failed write), Qt's own quit on the
+    // last window's close does not come. Does nothing outside the application's event loop.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TForm1::closeHintPopup()
 {
-    // Closing this window ends the program. A popup left on screen (it stays when it cannot
-    // write the user's "do not show again", after saying so) would keep the program running
-    // with no main window: it gets its close, and is hidden whatever that close does.
+    // A popup left on screen (it stays when it cannot write the user's "do not show again",
+    // after saying so) would outlive the main window: it gets its close, and is hidden
+    // whatever that close does.
     if (!m_hintPopup)
         return;
     m_hintPopup->Timer2->stop(); // a popup about to show stays hidden

@@ -37,7 +37,7 @@ class QStatusBar;
 //   tform1.cpp             the controls and their layout, showing, closing, help and exit
 //                          (BitBtn1Click, BitBtn2Click, closeEvent, FormClose)
 //   form1components.cpp    the components without a visible part, and the open-file dialog,
-//                          made on the file button's first click
+//                          made when the file button is pressed
 //   form1connection.cpp    the creation sequence (FormCreate), the set-up file and the logins
 //   form1companies.cpp     the default company (SelectDefaultAlias)
 //   form1hint.cpp          the start-up hint (FormShow)
@@ -73,7 +73,7 @@ public:
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
-    // Made on the file button's first click (openDialog()), then kept; null until then.
+    // The open-file dialog while the file button shows it (openDialog()); null otherwise.
     QFileDialog *OpenDialog1 = nullptr;
 
     // Filled once by the creation sequence from the set-up file; read-only after that.
@@ -120,7 +120,7 @@ private Q_SLOTS:
 private:
     void buildControls();
     void createComponents();
-    // OpenDialog1, made the first time it is needed.
+    // Makes OpenDialog1 for one choice; the caller deletes it.
     QFileDialog *openDialog();
     void FormClose();
     // Closes the hint popup with this window, so that nothing keeps the program running.
@@ -143,5 +143,7 @@ private:
     std::unique_ptr<StartupNotice> m_startupNotice;
     bool m_placed = false;
     bool m_running = false;
+    QString m_scriptFolder; // where the last script was chosen
+
     TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
 };
