@@ -242,8 +242,9 @@ TEST_F(RealInput, APathTypedIntoTheFileDialogLeavesNoWindowBehind)
         ASSERT_NE(name, nullptr);
         // A net under the test only: a dialog the keys never reach fails it, not hangs it.
         QTimer::singleShot(60000, modal, [modal] { modal->close(); });
-        modal->activateWindow(); // the keys go to the active window, as a user's would
-        EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+        // The keys go to the window with the focus, which a user gives the dialog.
+        EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                             QString::number(modal->winId())}));
         EXPECT_TRUE(xdotool(clickOn(name)));
         EXPECT_TRUE(xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), script}));
