@@ -79,7 +79,14 @@ void TForm1::createComponents()
         makeMessageForm(this, "MsgFormHelp", TAlignment::taRightJustify, TMsgPicType::Information);
     MsgFormHelp->MessageList1() = form1texts::helpLines();
 
-    // No title, starting folder or default extension; the choices show as described.
+    // OpenDialog1 is made when the file button is pressed (openDialog()): most starts never
+    // choose a file, and a file dialog costs a good part of the start and then reads its
+    // folder.
+}
+
+QFileDialog *TForm1::openDialog()
+{
+    // No title, starting folder or default extension; the script filters, the first chosen.
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -87,4 +94,6 @@ void TForm1::createComponents()
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog1->setNameFilters(form1texts::scriptFileFilters());
     OpenDialog1->setWindowTitle(QString());
+    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().constFirst());
+    return OpenDialog1;
 }

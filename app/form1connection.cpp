@@ -1,3 +1,4 @@
+#include "app/startupnotice.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
 #include "connection/dbconnection.h"
@@ -6,13 +7,17 @@
 #include "connection/serverconnection.h"
 #include "connection/setupfile.h"
 #include "toolkit/backgroundwork.h"
+#include "toolkit/datasource.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/guardedapplication.h"
 
+#include <QScopeGuard>
+
 namespace {
 
-// A test connection whose login waits off the interface thread, so that the window keeps
-// painting during a run's login attempts (each may wait for the login time-out).
+// A test connection whose login waits off the interface thread, so that the windows keep
+// painting during the login attempts of the start and of a run (each may wait for the login
+// time-out).
 class OffThreadConnectionAttempt : public db::ConnectionAttempt {
 public:
     void setLoginPrompt(bool prompt) override { m_connection.setLoginPrompt(prompt); }
@@ -37,6 +42,8 @@ private:
 
 void TForm1::FormCreate()
 {
+    // Shows that the start is connecting if no window has come within a second.
+    m_startupNotice = std::make_unique<StartupNotice>();
     ADOConnection1->close();
 
     m_connectionParams.Password.clear();
@@ -52,12 +59,35 @@ void TForm1::FormCreate()
     // Failures from here on end the sequence and reach the standard error box through the
     // caller; the window still opens.
     const db::ConnectionParams &p = m_connectionParams;
+    m_startupNotice->setServerName(p.ServerName);
     const QString connectionString =
         BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
     ADOConnection1->setConnectionString(connectionString);
-    ADOConnection1->open();
-    ADOTable1->open();
+    openMainConnection();
+    openAliasTable();
     SelectDefaultAlias();
+}
+
+void TForm1::openMainConnection()
+{
+    // Nothing on the interface thread hears of the connection while it logs in.
+    toolkit::runWhileRepainting([this] {
+        ADOConnection1->open();
+        return true;
+    });
+}
+
+void TForm1::openAliasTable()
+{
+    // The table is filled on the worker thread. Until it has been read whole the data source
+    // lets go of it, so that no control on the interface thread looks at it or hears of it
+    // meanwhile; taken back, it tells the controls once.
+    DataSource1->setDataSet(nullptr);
+    const auto takeBack = qScopeGuard([this] { DataSource1->setDataSet(ADOTable1); });
+    toolkit::runWhileRepainting([this] {
+        ADOTable1->open();
+        return true;
+    });
 }
 
 bool TForm1::ReadSetupFile(db::ConnectionParams &params)
@@ -74,10 +104,8 @@ QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QSt
                                       QString IntegratedFlag)
 {
     db::ServerConnectionEnv env;
-    env.makeTestConnection = [this]() -> std::unique_ptr<db::ConnectionAttempt> {
-        if (m_running)
-            return std::make_unique<OffThreadConnectionAttempt>();
-        return std::make_unique<db::DbConnection>();
+    env.makeTestConnection = []() -> std::unique_ptr<db::ConnectionAttempt> {
+        return std::make_unique<OffThreadConnectionAttempt>();
     };
     env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
     env.fallback = db::readFallbackLogin();

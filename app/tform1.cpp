@@ -1,6 +1,8 @@
 #include "app/tform1.h"
 
 #include "app/form1texts.h"
+#include "app/startupnotice.h"
+#include "components/hint/tfrmhint.h"
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "components/msgform/tmsgform.h"
 #include "components/scriptview/scriptview.h"
@@ -10,6 +12,7 @@
 #include "toolkit/pushbutton.h"
 #include "toolkit/uifont.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -19,6 +22,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left)
@@ -131,6 +135,7 @@ void TForm1::showEvent(QShowEvent *event)
             move(frame.topLeft());
         }
     }
+    m_startupNotice.reset(); // this window has come: start-up is over
     QWidget::showEvent(event);
     if (!event->spontaneous())
         toolkit::guarded([this] { FormShow(); });
@@ -138,13 +143,33 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // The window takes no input while a script runs; the close box waits for the outcome.
+    // A close while a script runs is refused, not kept for later: the outcome must reach the
+    // user, who closes the window after reading it. (The close box and Esc never get here
+    // during a run: the run's waits throw input away, and its outcome message is modal.)
     if (m_running) {
         event->ignore();
         return;
     }
+    closeHintPopup();
     toolkit::guarded([this] { FormClose(); });
     event->accept();
+    // Closing this window ends the program. Asked for here, once the close is through: after
+    // a nested message loop inside the close (the hint's failed write), Qt's own quit on the
+    // last window's close does not come. Does nothing outside the application's event loop.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::closeHintPopup()
+{
+    // A popup left on screen (it stays when it cannot write the user's "do not show again",
+    // after saying so) would outlive the main window: it gets its close, and is hidden
+    // whatever that close does.
+    if (!m_hintPopup)
+        return;
+    m_hintPopup->Timer2->stop(); // a popup about to show stays hidden
+    if (m_hintPopup->isVisible())
+        m_hintPopup->close();
+    m_hintPopup->hide();
 }
 
 void TForm1::FormClose()

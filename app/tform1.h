@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class ScriptView;
+class StartupNotice;
 class TMsgForm;
 class TfrmHint;
 namespace db {
@@ -30,6 +32,17 @@ class QStatusBar;
 // The main window: the company selector and the read-only script view at the top, the
 // progress strip at the bottom, and the select-file, run, help and exit buttons.
 // Its controls are public as a layout's named fields are, so tests reach them by name.
+//
+// Where each part lives:
+//   tform1.cpp             the controls and their layout, showing, closing, help and exit
+//                          (BitBtn1Click, BitBtn2Click, closeEvent, FormClose)
+//   form1components.cpp    the components without a visible part, and the open-file dialog,
+//                          made when the file button is pressed
+//   form1connection.cpp    the creation sequence (FormCreate), the set-up file and the logins
+//   form1companies.cpp     the default company (SelectDefaultAlias)
+//   form1hint.cpp          the start-up hint (FormShow)
+//   form1selectfile.cpp    choosing and loading a script (BitBtnSelectFileClick)
+//   form1run.cpp           running the script (BitBtnDoClick) and its outcome
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +73,7 @@ public:
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
+    // The open-file dialog while the file button shows it (openDialog()); null otherwise.
     QFileDialog *OpenDialog1 = nullptr;
 
     // Filled once by the creation sequence from the set-up file; read-only after that.
@@ -106,7 +120,11 @@ private Q_SLOTS:
 private:
     void buildControls();
     void createComponents();
+    // Makes OpenDialog1 for one choice; the caller deletes it.
+    QFileDialog *openDialog();
     void FormClose();
+    // Closes the hint popup with this window, so that nothing keeps the program running.
+    void closeHintPopup();
 
     // The database of the alias table's current row; empty when the table has no rows.
     QString currentDatabaseName() const;
@@ -115,8 +133,17 @@ private:
     // The end of every run: the window back to its idle state, the command released.
     void endRun(db::DbQuery *query);
 
+    // The creation sequence's logins and the alias table's read, each waiting on the server
+    // beside the interface thread.
+    void openMainConnection();
+    void openAliasTable();
+
     db::ConnectionParams m_connectionParams;
+    // Says that start-up is connecting when that takes long; lives until the window shows.
+    std::unique_ptr<StartupNotice> m_startupNotice;
     bool m_placed = false;
     bool m_running = false;
+    QString m_scriptFolder; // where the last script was chosen
+
     TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
 };

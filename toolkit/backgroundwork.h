@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/busyinput.h"
+
 #include <QEventLoop>
 #include <QThread>
 
@@ -10,11 +12,13 @@
 namespace toolkit {
 
 // Runs `work` on a worker thread while the calling (user-interface) thread waits in a local
-// event loop that keeps windows repainting but takes no user input. Returns what `work`
-// returns; a failure it throws is thrown again here. `work` must not touch widgets.
+// event loop that keeps windows repainting and timers running. Input made meanwhile is
+// thrown away (see DiscardInputWhileBusy), never delivered when the wait ends. Returns what
+// `work` returns; a failure it throws is thrown again here. `work` must not touch widgets.
 template <typename Work> auto runWhileRepainting(Work work) -> decltype(work())
 {
     using Result = decltype(work());
+    const DiscardInputWhileBusy busy;
     std::optional<Result> result;
     std::exception_ptr failure;
     QEventLoop loop;
@@ -28,7 +32,7 @@ template <typename Work> auto runWhileRepainting(Work work) -> decltype(work())
     // Queued to this thread, so a worker that ends before exec() still ends the loop.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     worker->wait(); // the loop also ends when the application quits
     if (failure)
         std::rethrow_exception(failure);

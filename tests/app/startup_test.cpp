@@ -1,17 +1,36 @@
 #include "app/startupwindows.h"
 #include "connection/dbconnection.h"
 #include "connection/dbtable.h"
-#include "connection/serverconnection.h"
 #include "startupfixture.h"
 #include "tests/support/modalcloser.h"
 #include "toolkit/guardedapplication.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using StartUp = StartupFixture;
+
+namespace {
+// The message of no working login, copied once, as the plain message box shows it (its
+// lines are separated by a lone carriage return, which the box shows as a line break).
+const QString kNoWorkingLogin =
+    QStringLiteral("امکان برقراري ارتباط با بانک اطلاعات وجود ندارد، لطفا به کمک راهنما فايل ") +
+    QStringLiteral("\nSetup.exe\nرا اجرا نموده و موارد را تنظيم نمائيد");
+
+// Whether a window of the start-up notice is on screen.
+bool startupNoticeVisible()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("StartupNotice") && window->isVisible())
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 TEST_F(StartUp, WorkingSetupLoginOpensTheMainConnectionAndTheAliasTable)
 {
@@ -36,6 +55,14 @@ TEST_F(StartUp, WorkingSetupLoginOpensTheMainConnectionAndTheAliasTable)
     EXPECT_EQ(form->ADOConnection1->connectionString(), expected);
     EXPECT_FALSE(form->BitBtnDo->isEnabled());
     EXPECT_FALSE(toolkit::GuardedApplication::instance()->terminationRequested());
+
+    // The file dialog is made when first needed, not for the start.
+    EXPECT_EQ(form->OpenDialog1, nullptr);
+    EXPECT_TRUE(form->findChildren<QFileDialog *>().isEmpty());
+    // The window comes and no start-up notice is left on screen.
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(startupNoticeVisible());
 }
 
 TEST_F(StartUp, ClosingTheWindowClosesTheMainConnectionAndTheAliasTable)
@@ -97,9 +124,7 @@ TEST_F(StartUp, NoWorkingLoginShowsTheMessageThenTheErrorBoxAndTheWindowOpens)
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenTexts().size(), 2);
-    QString shownMessage = db::connectionFailureMessage();
-    shownMessage.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    EXPECT_EQ(closer.seenTexts().at(0), shownMessage);
+    EXPECT_EQ(closer.seenTexts().at(0), kNoWorkingLogin);
     EXPECT_FALSE(closer.seenTexts().at(1).isEmpty()); // the open's own failure text
     EXPECT_FALSE(form->ADOConnection1->isOpen());
     EXPECT_FALSE(form->ADOTable1->isActive());

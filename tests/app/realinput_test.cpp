@@ -1,0 +1,267 @@
+// The main window driven with real X events (xdotool) on a private X server, as a user's
+// clicks and keys arrive: input made while the window is busy (a script loading, a run) is
+// thrown away, never delivered afterwards; and the file dialog leaves no window behind.
+// Run by tests/support/run-with-window-manager, with and without a window manager.
+#include "app/startupwindows.h"
+#include "startupfixture.h"
+#include "tests/support/modalcloser.h"
+#include "toolkit/codepage.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("عمليات با موفقيت انجام شد");
+
+// Runs xdotool; once it has ended, the X server has made the input it asked for.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// Arguments that move the pointer to the middle of `widget` and click `times` times.
+QStringList clickOn(const QWidget *widget, int times = 1)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()),
+                          QString::number(at.y())};
+    for (int i = 0; i < times; ++i)
+        arguments << QStringLiteral("click") << QStringLiteral("1");
+    return arguments;
+}
+
+// Hands every input event the X server has sent so far to the program, and handles it.
+void takeInPendingInput()
+{
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+}
+
+QStringList visibleWindows()
+{
+    QStringList names;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            names << QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') +
+                         window->objectName();
+    }
+    return names;
+}
+
+class RealInput : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "run this test through tests/support/run-with-window-manager";
+        StartupFixture::SetUp();
+        server.createDatabase(QStringLiteral("Company1"),
+                              QStringLiteral("CREATE TABLE T(Id INTEGER, Note TEXT);"));
+        writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+        form = createMainWindow();
+        ASSERT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    QString writeScript(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    // Answers the file dialog with `path` set into its name box.
+    static ModalCloser::Action chooseFile(const QString &path)
+    {
+        return [path](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        };
+    }
+
+    // Queues reading the next message window's lines, then OK.
+    void expectMessage(QStringList *lines)
+    {
+        closer.then([lines](QWidget *modal) {
+            auto *label = modal->findChild<QWidget *>(QStringLiteral("MsgLabel"));
+            ASSERT_NE(label, nullptr) << "not a message window";
+            *lines = label->property("caption").toString().split(QLatin1Char('\r'));
+            lines->removeLast();
+            QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+        });
+    }
+
+    QStringList batchTexts() const
+    {
+        QStringList texts;
+        for (const QJsonObject &line : server.journal())
+            texts << line.value(QStringLiteral("text")).toString().left(60);
+        return texts;
+    }
+
+    int batchesInCompany1() const
+    {
+        int count = 0;
+        for (const QJsonObject &line : server.journal()) {
+            if (line.value(QStringLiteral("database")).toString() == QStringLiteral("Company1"))
+                ++count;
+        }
+        return count;
+    }
+
+    // Presses the enabled run button with a real click and waits for the outcome.
+    QStringList runWithARealClick()
+    {
+        QStringList lines;
+        expectMessage(&lines);
+        EXPECT_TRUE(xdotool(clickOn(form->BitBtnDo)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty() && !form->isRunning(); }, 120000))
+            << "the click on the run button started no run";
+        return lines;
+    }
+
+    ModalCloser closer;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(RealInput, ClicksAndKeysWhileAScriptLoadsDoNothingAfterwards)
+{
+    // Large enough that its load takes a while; comments only, so a run would be harmless.
+    const QString big = writeScript(
+        QStringLiteral("big.sql"),
+        QByteArray("-- a line of a long upgrade script, padded to a realistic length\r\n")
+            .repeated(600000));
+    bool sentWhileLoading = false;
+    QTimer whileLoading;
+    whileLoading.setInterval(0);
+    QObject::connect(&whileLoading, &QTimer::timeout, [&] {
+        // The load waits with the wait cursor up and no dialog open; the run button is grey.
+        if (sentWhileLoading || !QGuiApplication::overrideCursor() ||
+            QApplication::activeModalWidget() || form->BitBtnDo->isEnabled())
+            return;
+        sentWhileLoading = true;
+        EXPECT_TRUE(xdotool(clickOn(form->BitBtnDo, 2))); // the grey run button
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})); // exit's key
+    });
+    whileLoading.start();
+    closer.then(chooseFile(big));
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    whileLoading.stop();
+
+    ASSERT_TRUE(sentWhileLoading) << "the load ended before the input was made";
+    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+    takeInPendingInput();
+    // No run started by itself, and the window is still open.
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_EQ(batchesInCompany1(), 0);
+    EXPECT_TRUE(form->isVisible());
+
+    // The run happens when the enabled button is pressed, once.
+    const QString small =
+        writeScript(QStringLiteral("small.sql"), "INSERT INTO T VALUES (1, 'pressed');\r\n");
+    closer.then(chooseFile(small));
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    EXPECT_EQ(runWithARealClick(), QStringList{kSuccess});
+    EXPECT_EQ(batchesInCompany1(), 1);
+    EXPECT_EQ(
+        server.queryDatabase(QStringLiteral("Company1"), QStringLiteral("SELECT Note FROM T")),
+        QStringList{QStringLiteral("pressed")});
+}
+
+TEST_F(RealInput, ClicksAndKeysDuringARunDoNothingAfterwards)
+{
+    const QString script =
+        writeScript(QStringLiteral("slow.sql"),
+                    "WAITFOR DELAY '00:01:00';\r\nINSERT INTO T VALUES (1, 'ran');\r\n");
+    closer.then(chooseFile(script));
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+
+    bool sentWhileRunning = false;
+    QTimer whileRunning;
+    whileRunning.setInterval(10);
+    QObject::connect(&whileRunning, &QTimer::timeout, [&] {
+        // The server holds the batch: the run waits with no message up.
+        if (sentWhileRunning || !form->isRunning() || QApplication::activeModalWidget() ||
+            !server.log().contains(QStringLiteral("waits 60000 ms")))
+            return;
+        sentWhileRunning = true;
+        EXPECT_TRUE(xdotool(clickOn(form->BitBtnDo)));                           // grey
+        EXPECT_TRUE(xdotool(clickOn(form->BitBtn1)));                            // help, enabled
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")})); // the outcome's OK
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})); // exit's key
+        // The server goes: the run ends in its failure message.
+        QTimer::singleShot(0, [this] { server.kill(); });
+    });
+    whileRunning.start();
+    QStringList outcome;
+    expectMessage(&outcome);
+    QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
+    whileRunning.stop();
+
+    ASSERT_TRUE(sentWhileRunning) << "the run ended before the input was made";
+    // The outcome waited for its own OK, not one typed during the run.
+    ASSERT_FALSE(outcome.isEmpty()) << "the outcome message was closed unseen";
+    EXPECT_NE(outcome.value(0), kSuccess);
+    takeInPendingInput();
+    // Nothing else happened: no help message, no second run, the window still open.
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_EQ(closer.seenClasses().size(), 2); // the file dialog and the outcome
+    EXPECT_EQ(batchesInCompany1(), 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isRunning());
+}
+
+TEST_F(RealInput, APathTypedIntoTheFileDialogLeavesNoWindowBehind)
+{
+    const QString script =
+        writeScript(QStringLiteral("typed.sql"), "INSERT INTO T VALUES (1, 'typed');\r\n");
+    bool completionShown = false;
+    closer.then([&](QWidget *modal) {
+        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // A net under the test only: a dialog the keys never reach fails it, not hangs it.
+        QTimer::singleShot(60000, modal, [modal] { modal->close(); });
+        // The keys go to the window with the focus, which a user gives the dialog.
+        EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                             QString::number(modal->winId())}));
+        EXPECT_TRUE(xdotool(clickOn(name)));
+        EXPECT_TRUE(xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), script}));
+        // The list of matching names comes up while one types.
+        completionShown =
+            QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    });
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    ASSERT_TRUE(form->BitBtnDo->isEnabled()) << "the typed file was not loaded";
+    EXPECT_TRUE(completionShown);
+    takeInPendingInput();
+
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("TForm1 Form1")});
+    // The next click reaches the run button.
+    EXPECT_EQ(runWithARealClick(), QStringList{kSuccess});
+    EXPECT_EQ(batchesInCompany1(), 1);
+}
+
+} // namespace

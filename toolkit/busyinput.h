@@ -1,0 +1,26 @@
+#pragma once
+
+namespace toolkit {
+
+// While one of these lives, the program is busy and its windows take no user input: mouse
+// clicks and moves, wheel turns, key presses, shortcuts, touches, drops, and the window
+// system's requests to close a window (close box, Alt+F4) are thrown away, never held back
+// for later. Paint events, timers and posted events go on, so the windows repaint and keep
+// their look. A modal window that opens during the busy time (an error box, a message)
+// takes input as usual, so that it can be answered.
+//
+// When the last one ends, the input the window system has sent until then is collected and
+// thrown away too, so a click made while busy never reaches a control that is enabled
+// after it. Lives on the user-interface thread; may be nested.
+class DiscardInputWhileBusy {
+public:
+    DiscardInputWhileBusy();
+    ~DiscardInputWhileBusy();
+    DiscardInputWhileBusy(const DiscardInputWhileBusy &) = delete;
+    DiscardInputWhileBusy &operator=(const DiscardInputWhileBusy &) = delete;
+
+    // Whether input is being thrown away now.
+    static bool active();
+};
+
+} // namespace toolkit
