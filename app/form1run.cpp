@@ -1,6 +1,7 @@
 // Running the script: the run button's handler and the window's states around it.
 
 #include "app/form1texts.h"
+#include "app/runjournal.h"
 #include "app/scriptcommand.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
@@ -67,6 +68,7 @@ void TForm1::BitBtnDoClick()
         return;
     }
 
+    runjournal::RunFacts journal = journalFactsAtStart();
     auto *query = new db::DbQuery(this);
     const RunEnd runEnd([this, query] { endRun(query); });
     m_running = true;
@@ -84,6 +86,8 @@ void TForm1::BitBtnDoClick()
         command = scriptcommand::buildScriptCommand(Memo1->lineCount(),
                                                     [this](qsizetype i) { return Memo1->line(i); });
         batchLineCount = command.lineCount;
+        journal.linesSent = command.lineCount;
+        journal.droppedLines = command.droppedLines;
         const QString packetSize = packetSizeAttribute(qint64(command.text.size()) * 2);
         // The batch goes as one entry holding its own line breaks: no second copy.
         query->sql() = QStringList{std::move(command.text)};
@@ -101,17 +105,20 @@ void TForm1::BitBtnDoClick()
             query->execute();
             return true;
         });
+        const QString journalError = recordRun(journal, MsgForm1->MessageList1(), *query);
         MsgForm1->ShowMessageIndex(1);
+        showJournalFailure(journalError);
     } catch (const toolkit::Failure &failure) {
         std::optional<qsizetype> fileLine;
         if (const auto *error = dynamic_cast<const db::DbError *>(&failure))
             fileLine = scriptcommand::fileLineOfBatchLine(error->serverLine(), batchLineCount,
                                                           command.droppedLines);
-        showRunFailure(failure, fileLine);
+        showRunFailure(failure, fileLine, journal, *query);
     }
 }
 
-void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine)
+void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine,
+                            runjournal::RunFacts &journal, const db::DbQuery &query)
 {
     QStringList &lines = MsgForm2->MessageList1();
     while (lines.size() < 4)
@@ -122,7 +129,9 @@ void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsize
     lines[3] = fileLine
                    ? form1texts::lineEqualsLine() + QLatin1Char(' ') + QString::number(*fileLine)
                    : QString();
+    const QString journalError = recordRun(journal, lines, query);
     MsgForm2->ShowMessageIndex(1);
+    showJournalFailure(journalError);
 }
 
 void TForm1::endRun(db::DbQuery *query)

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <cstdlib>
+
 namespace journalrecord {
 
 namespace {
@@ -65,8 +67,14 @@ QString loginText(const RunRecord &r)
 
 QString startText(const QDateTime &started)
 {
-    // The offset is written out so the time reads the same in any time zone.
-    return started.toOffsetFromUtc(started.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // The offset is written out, "+00:00" included, so the time reads the same anywhere.
+    const int offset = started.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
