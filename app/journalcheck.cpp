@@ -103,6 +103,10 @@ CheckResult checkJournalText(QByteArrayView text)
 
 QString describe(const CheckResult &result, const QString &path)
 {
+    if (result.holds && result.records == 0)
+        return QStringLiteral("%1: the journal holds no records.").arg(path);
+    if (result.holds && result.records == 1)
+        return QStringLiteral("%1: its one record holds.").arg(path);
     if (result.holds)
         return QStringLiteral("%1: all %2 records hold.").arg(path).arg(result.records);
     return QStringLiteral("%1: record %2 (line %3) is broken: %4.")

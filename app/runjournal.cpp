@@ -11,6 +11,7 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <io.h>
 #include <windows.h>
 #else
