@@ -109,6 +109,7 @@ QString TForm1::BuildConnectionString(QString ServerName, QString LoginName, QSt
     };
     env.showMessage = [this](const QString &message) { toolkit::showPlainMessage(message, this); };
     env.fallback = db::readFallbackLogin();
+    env.loginUsed = [this](const db::LoginUsed &used) { m_lastLogin = used; };
     return db::BuildConnectionString(std::move(ServerName), std::move(LoginName),
                                      std::move(Password), std::move(IntegratedFlag), env);
 }

@@ -1,6 +1,7 @@
 // Running the script: the run button's handler and the window's states around it.
 
 #include "app/form1texts.h"
+#include "app/runjournal.h"
 #include "app/scriptcommand.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
@@ -77,6 +78,7 @@ void TForm1::BitBtnDoClick()
         return;
     }
 
+    runjournal::RunFacts journal = journalFactsAtStart();
     auto *query = new db::DbQuery(this);
     // The window returns to its idle state however the run ends: on success, after a caught
     // failure, and while a failure of another kind passes through.
@@ -99,6 +101,8 @@ void TForm1::BitBtnDoClick()
         command = scriptcommand::buildScriptCommand(Memo1->lineCount(),
                                                     [this](qsizetype i) { return Memo1->line(i); });
         batchLineCount = command.lineCount;
+        journal.linesSent = command.lineCount;
+        journal.droppedLines = command.droppedLines;
         batchBytes = qint64(command.text.size()) * 2;
         const QString packetSize = packetSizeAttribute(batchBytes);
         // Moved, not copied: the run holds the view's text and this one batch.
@@ -124,9 +128,12 @@ void TForm1::BitBtnDoClick()
             query->execute();
             return true;
         });
+        const QString journalError = recordRun(journal, MsgForm1->MessageList1(), *query);
         MsgForm1->ShowMessageIndex(1);
+        showJournalFailure(journalError);
     } catch (const std::bad_alloc &) {
-        showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt);
+        showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt,
+                       journal, *query);
     } catch (const toolkit::Failure &failure) {
         std::optional<qsizetype> fileLine;
         const auto *error = dynamic_cast<const db::DbError *>(&failure);
@@ -136,13 +143,15 @@ void TForm1::BitBtnDoClick()
                                                           command.droppedLines);
         // The driver ran out of memory taking the batch.
         if (error && error->sqlState() == QLatin1String("HY001"))
-            showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt);
+            showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt,
+                           journal, *query);
         else
-            showRunFailure(failure, fileLine);
+            showRunFailure(failure, fileLine, journal, *query);
     }
 }
 
-void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine)
+void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine,
+                            runjournal::RunFacts &journal, const db::DbQuery &query)
 {
     QStringList &lines = MsgForm2->MessageList1();
     while (lines.size() < 4)
@@ -153,7 +162,9 @@ void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsize
     lines[3] = fileLine
                    ? form1texts::lineEqualsLine() + QLatin1Char(' ') + QString::number(*fileLine)
                    : QString();
+    const QString journalError = recordRun(journal, lines, query);
     MsgForm2->ShowMessageIndex(1);
+    showJournalFailure(journalError);
 }
 
 void TForm1::endRun(db::DbQuery *query)

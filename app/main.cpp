@@ -1,8 +1,13 @@
+#include "app/journalcheck.h"
 #include "app/startupwindows.h"
 #include "toolkit/guardedapplication.h"
 
 int main(int argc, char **argv)
 {
+    // `--check-journal FILE` checks a run journal and ends; it needs no window.
+    if (const std::optional<int> exitCode = journalcheck::runCommandLine(argc, argv))
+        return *exitCode;
+
     toolkit::GuardedApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Zarvo Script Runner"));
 

@@ -32,6 +32,106 @@ bool isSeparatorLine(QStringView line)
     return (g == u'g' || g == u'G') && (o == u'o' || o == u'O');
 }
 
+namespace {
+
+// The rest of a line read in code, from `from`.
+LexState lexCode(QStringView line, qsizetype from, qsizetype *next)
+{
+    const qsizetype size = line.size();
+    for (qsizetype i = from; i < size; ++i) {
+        switch (line.at(i).unicode()) {
+        case u'\'':
+            *next = i + 1;
+            return {LexState::Kind::String, 0};
+        case u'"':
+            *next = i + 1;
+            return {LexState::Kind::QuotedName, 0};
+        case u'[':
+            *next = i + 1;
+            return {LexState::Kind::BracketName, 0};
+        case u'-':
+            if (i + 1 < size && line.at(i + 1) == u'-') {
+                *next = size; // the comment runs to the line's end
+                return {};
+            }
+            break;
+        case u'/':
+            if (i + 1 < size && line.at(i + 1) == u'*') {
+                *next = i + 2;
+                return {LexState::Kind::BlockComment, 1};
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    *next = size;
+    return {};
+}
+
+} // namespace
+
+LexState lexLine(LexState state, QStringView line)
+{
+    using Kind = LexState::Kind;
+    const qsizetype size = line.size();
+    qsizetype i = 0;
+    while (i < size) {
+        switch (state.kind) {
+        case Kind::Code:
+            state = lexCode(line, i, &i);
+            break;
+        case Kind::String:
+        case Kind::QuotedName: {
+            // A doubled quote closes and opens again at once: the same state either way.
+            const QChar quote = state.kind == Kind::String ? u'\'' : u'"';
+            const qsizetype end = line.indexOf(quote, i);
+            if (end < 0)
+                return state;
+            state = {};
+            i = end + 1;
+            break;
+        }
+        case Kind::BracketName: {
+            const qsizetype end = line.indexOf(u']', i);
+            if (end < 0)
+                return state;
+            if (end + 1 < size && line.at(end + 1) == u']') {
+                i = end + 2; // "]]" is a bracket inside the name
+                break;
+            }
+            state = {};
+            i = end + 1;
+            break;
+        }
+        case Kind::BlockComment: {
+            // Only the comment marks count inside a comment: quotes and "--" do not.
+            qsizetype k = i;
+            while (k + 1 < size) {
+                const QChar c = line.at(k);
+                if (c == u'/' && line.at(k + 1) == u'*') {
+                    ++state.commentDepth;
+                    k += 2;
+                } else if (c == u'*' && line.at(k + 1) == u'/') {
+                    k += 2;
+                    if (--state.commentDepth == 0) {
+                        state = {};
+                        break;
+                    }
+                } else {
+                    ++k;
+                }
+            }
+            if (state.kind == Kind::BlockComment)
+                return state;
+            i = k;
+            break;
+        }
+        }
+    }
+    return state;
+}
+
 bool holdsOnlyBlanks(QStringView text)
 {
     return db::holdsOnlyBlanks(text);

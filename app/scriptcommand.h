@@ -11,16 +11,37 @@
 // names in that batch back into a line of the file.
 namespace scriptcommand {
 
-// Whether `line` is a batch separator: with every character of code 0 to 32 stripped from
-// both ends and the letters A to Z (only those) folded to lower case, it reads "go".
+// Whether `line` looks like a batch separator: with every character of code 0 to 32
+// stripped from both ends and the letters A to Z (only those) folded to lower case, it reads
+// "go". Whether it is dropped also depends on where it stands (see separatorIsDropped).
 bool isSeparatorLine(QStringView line);
+
+// Where the script stands, as the server reads it, at the start of a line: in code, inside a
+// string literal ('...', N'...'), inside a quoted name ([...], "..."), or inside block
+// comments (/* */ nest, `commentDepth` deep). A `--` comment always ends with its line.
+struct LexState {
+    enum class Kind : quint8 { Code, String, BracketName, QuotedName, BlockComment };
+    Kind kind = Kind::Code;
+    int commentDepth = 0; // only for BlockComment
+    bool operator==(const LexState &) const = default;
+};
+
+// The state after `line` and its line break, read from `state`. One pass over the line.
+LexState lexLine(LexState state, QStringView line);
+
+// A separator line in code or in a comment is dropped; one inside a string literal or a
+// quoted name is part of that text and stays, so that the stored value is not changed.
+inline bool separatorIsDropped(LexState state)
+{
+    return state.kind == LexState::Kind::Code || state.kind == LexState::Kind::BlockComment;
+}
 
 // Whether the text holds nothing but characters of codes 0 to 32 (or nothing at all): the
 // database service's rule (db::holdsOnlyBlanks), so that the run and the service agree.
 bool holdsOnlyBlanks(QStringView text);
 
-// The batch: the lines that are not separators, each whole and unchanged and followed by
-// CR LF, and where the dropped ones stood.
+// The batch: the lines that are not dropped separators, each whole and unchanged and
+// followed by CR LF, and where the dropped ones stood.
 struct ScriptCommand {
     QString text;
     qsizetype lineCount = 0; // lines in the batch
@@ -29,18 +50,22 @@ struct ScriptCommand {
 };
 
 // Builds the batch from `lineCount` lines in view order; `lineAt(i)` gives line i (0-based)
-// as a QStringView. The text is sized first and then filled, so a large script is copied
-// once.
+// as a QStringView. Each line is read once to decide whether it is dropped. The text is sized first
+// and then filled, so a large script is copied once.
 template <typename LineAt> ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt)
 {
     ScriptCommand command;
     qsizetype characters = 0;
+    LexState state;
     for (qsizetype i = 0; i < lineCount; ++i) {
         const QStringView line = lineAt(i);
-        if (isSeparatorLine(line))
+        // A separator line holds nothing that changes the state.
+        if (isSeparatorLine(line) && separatorIsDropped(state)) {
             command.droppedLines.append(i + 1);
-        else
-            characters += line.size() + 2;
+            continue;
+        }
+        characters += line.size() + 2;
+        state = lexLine(state, line);
     }
     command.text.reserve(characters);
     qsizetype dropped = 0;

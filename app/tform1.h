@@ -2,6 +2,7 @@
 
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/connectionparams.h"
+#include "connection/serverconnection.h"
 
 #include <QWidget>
 
@@ -17,6 +18,9 @@ class DbConnection;
 class DbQuery;
 class DbTable;
 } // namespace db
+namespace runjournal {
+struct RunFacts;
+} // namespace runjournal
 namespace toolkit {
 class DataSource;
 class Failure;
@@ -108,6 +112,9 @@ public:
     // to the chosen company's database and reports the outcome.
     void BitBtnDoClick();
 
+    // The login the last BuildConnectionString found; none before the first.
+    const std::optional<db::LoginUsed> &lastLogin() const { return m_lastLogin; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -129,7 +136,14 @@ private:
     // The database of the alias table's current row; empty when the table has no rows.
     QString currentDatabaseName() const;
     // Writes the failure into MsgForm2's first list and shows it.
-    void showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine);
+    void showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine,
+                        runjournal::RunFacts &journal, const db::DbQuery &query);
+    // The run journal: the facts known when a run starts, the record written just before the
+    // outcome window (the error text for the box shown after it, or empty), and that box.
+    runjournal::RunFacts journalFactsAtStart();
+    QString recordRun(runjournal::RunFacts &journal, const QStringList &outcome,
+                      const db::DbQuery &query);
+    void showJournalFailure(const QString &error);
     // The end of every run: the window back to its idle state, the command released.
     void endRun(db::DbQuery *query);
 
@@ -145,5 +159,6 @@ private:
     bool m_running = false;
     QString m_scriptFolder; // where the last script was chosen
 
+    std::optional<db::LoginUsed> m_lastLogin;
     TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
 };

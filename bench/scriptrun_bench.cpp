@@ -1,9 +1,14 @@
 // A 50 MB script through the program's own path (read and decoded from cp1256 and split into
 // lines by the script view's loader, separators dropped, sent as one batch by the database service
 // off the interface thread) against FreeTDS's `tsql` sending the same statements from the same
-// file, both to the stand-in server. Prints both times, their ratio (target at most 1.10) and the
-// time to build the command text alone (target under 0.2 s).
+// file (split at its GO lines, and as one batch), all to the stand-in server. Each program run
+// is a process of its own, so that its peak memory is its own. Prints, from one run:
+// - the program against the better tsql (target at most 1.05);
+// - the time to build the command text alone (target under 0.2 s);
+// - the run's peak memory against the script's size as UTF-16 (target at most 2.5);
+// - the run with and without the run journal (target under 1.05).
 
+#include "app/runjournal.h"
 #include "app/scriptcommand.h"
 #include "components/scriptview/scriptfile.h"
 #include "connection/batchlimit.h"
@@ -14,6 +19,7 @@
 #include "toolkit/codepage.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +29,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -62,20 +70,42 @@ struct ProgramTimes {
     double total = 0;
     double buildCommand = 0;
     double execute = 0;
+    double journal = 0; // writing the run's record, when asked
+    qint64 peakBytes = 0;
 };
 
-ProgramTimes runProgram(const StandinProcess &server, const QString &database, const QString &path)
+// The peak resident memory of this process so far (Linux: VmHWM).
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// One run as the run button does it, in this process; with `journalFolder` set, its record is
+// written there as the run does before its outcome window.
+ProgramTimes runProgram(quint16 port, const QString &database, const QString &path,
+                        const QString &journalFolder)
 {
     ProgramTimes times;
     QElapsedTimer clock;
     clock.start();
-    // The program's own loader, as the file button uses it.
+    runjournal::RunFacts facts;
+    facts.started = QDateTime::currentDateTime();
+    // The program's own loader, as the file button uses it: the one read of the file.
     const ScriptText loaded = scriptfile::load(path);
     QElapsedTimer build;
     build.start();
     scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
         loaded.lineCount(), [&loaded](qsizetype i) { return loaded.line(i); });
     times.buildCommand = seconds(build);
+    facts.linesSent = command.lineCount;
+    facts.droppedLines = command.droppedLines;
 
     db::DbQuery query;
     // The packet size the run asks for a batch of this size.
@@ -85,7 +115,7 @@ ProgramTimes runProgram(const StandinProcess &server, const QString &database, c
         QStringLiteral("Provider=SQLOLEDB.1;User ID=%1;Password=%2;Data Source=127.0.0.1,%3;"
                        "Initial Catalog=%4")
             .arg(kLogin, kPassword)
-            .arg(server.port())
+            .arg(port)
             .arg(database) +
         (packetSize > 0 ? QStringLiteral(";Packet Size=%1").arg(packetSize) : QString()));
     query.setCommandTimeout(0);
@@ -95,10 +125,63 @@ ProgramTimes runProgram(const StandinProcess &server, const QString &database, c
         query.execute();
         return true;
     });
-    query.close();
     times.execute = seconds(execute);
+    if (!journalFolder.isEmpty()) {
+        QElapsedTimer journal;
+        journal.start();
+        facts.server = QStringLiteral("127.0.0.1,%1").arg(port);
+        facts.login = db::LoginUsed{db::LoginUsed::Kind::SetupFile, kLogin};
+        facts.databaseNames = database;
+        facts.file = loaded.fileFacts();
+        facts.outcome = {QStringLiteral("done")};
+        facts.report = query.report();
+        facts.durationMs = facts.started.msecsTo(QDateTime::currentDateTime());
+        const runjournal::AppendResult written =
+            runjournal::appendRecord(runjournal::recordOf(facts), {journalFolder});
+        if (!written.error.isEmpty())
+            throw db::DbError(written.error);
+        times.journal = seconds(journal);
+    }
+    query.close();
     times.total = seconds(clock);
+    times.peakBytes = peakResidentBytes();
     return times;
+}
+
+// The child's side: one run, its figures on standard output.
+// Arguments: --child PATH PORT DATABASE [JOURNAL-FOLDER]
+int runChild(const QStringList &arguments)
+{
+    const ProgramTimes t = runProgram(quint16(arguments.at(3).toUInt()), arguments.at(4),
+                                      arguments.at(2), arguments.value(5));
+    std::printf("%.6f %.6f %.6f %.6f %lld\n", t.total, t.buildCommand, t.execute, t.journal,
+                static_cast<long long>(t.peakBytes));
+    return 0;
+}
+
+// A program run in a process of its own.
+ProgramTimes runProgramProcess(const StandinProcess &server, const QString &database,
+                               const QString &path, const QString &journalFolder)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QStringLiteral("--child"), path, QString::number(server.port()),
+                          database};
+    if (!journalFolder.isEmpty())
+        arguments << journalFolder;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted(10000) || !child.waitForFinished(-1) || child.exitCode() != 0)
+        throw db::DbError(QStringLiteral("a program run failed"));
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 5)
+        throw db::DbError(QStringLiteral("a program run printed no figures"));
+    ProgramTimes t;
+    t.total = figures[0].toDouble();
+    t.buildCommand = figures[1].toDouble();
+    t.execute = figures[2].toDouble();
+    t.journal = figures[3].toDouble();
+    t.peakBytes = figures[4].toLongLong();
+    return t;
 }
 
 double runTsql(const StandinProcess &server, const QString &database, const QString &utf8Path)
@@ -135,6 +218,14 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--child") {
+        try {
+            return runChild(app.arguments());
+        } catch (const toolkit::Failure &e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+            return 1;
+        }
+    }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     try {
         int statements = 0;
@@ -177,10 +268,28 @@ int main(int argc, char **argv)
             }
         }
 
+        // The SHA-256 of the file's bytes, which the loader works out in its one read for the
+        // journal: an upper bound of that part of the journal's cost.
+        QList<double> hashing;
+        {
+            QFile file(cp1256Path);
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            const QByteArray bytes = file.readAll();
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+                hashing << seconds(clock);
+            }
+        }
+        const QString journalFolder = folder.filePath(QStringLiteral("Logs"));
+        const QList<const char *> kinds{"Program", "Journal", "Tsql", "TsqlOne"};
+
         StandinProcess server;
         server.addLogin(kLogin, kPassword);
         for (int r = 0; r < rounds; ++r) {
-            for (const char *kind : {"Program", "Tsql", "TsqlOne"})
+            for (const char *kind : kinds)
                 server.createDatabase(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(r),
                                       QStringLiteral("CREATE TABLE T(Id INTEGER, Payload TEXT);"));
         }
@@ -191,33 +300,48 @@ int main(int argc, char **argv)
         }
 
         QList<double> program;
+        QList<double> withJournal;
+        QList<double> journalOnly;
         QList<double> tsql;
         QList<double> tsqlOneBatch;
         QList<double> build;
-        // The order alternates so that neither side always meets a warm or a busy machine.
+        QList<qint64> peaks;
+        // The order turns each round so that no side always meets a warm or a busy machine.
         for (int r = 0; r < rounds; ++r) {
-            const QString programDb = QStringLiteral("Program%1").arg(r);
-            const QString tsqlDb = QStringLiteral("Tsql%1").arg(r);
             ProgramTimes times;
-            if (r % 2 == 0) {
-                times = runProgram(server, programDb, cp1256Path);
-                tsql << runTsql(server, tsqlDb, utf8Path);
-            } else {
-                tsql << runTsql(server, tsqlDb, utf8Path);
-                times = runProgram(server, programDb, cp1256Path);
-            }
-            tsqlOneBatch << runTsql(server, QStringLiteral("TsqlOne%1").arg(r), oneBatchPath);
+            ProgramTimes journalTimes;
+            const QList<std::function<void()>> runs{
+                [&] {
+                    times = runProgramProcess(server, QStringLiteral("Program%1").arg(r),
+                                              cp1256Path, QString());
+                },
+                [&] {
+                    journalTimes = runProgramProcess(server, QStringLiteral("Journal%1").arg(r),
+                                                     cp1256Path, journalFolder);
+                },
+                [&] { tsql << runTsql(server, QStringLiteral("Tsql%1").arg(r), utf8Path); },
+                [&] {
+                    tsqlOneBatch << runTsql(server, QStringLiteral("TsqlOne%1").arg(r),
+                                            oneBatchPath);
+                }};
+            for (qsizetype k = 0; k < runs.size(); ++k)
+                runs.at((k + r) % runs.size())();
             program << times.total;
+            withJournal << journalTimes.total;
+            journalOnly << journalTimes.journal;
             build << times.buildCommand;
+            peaks << std::max(times.peakBytes, journalTimes.peakBytes);
             std::printf("round %d: program %.3f s (command text %.3f s, sending and running "
-                        "%.3f s), tsql %.3f s, tsql as one batch %.3f s\n",
-                        r + 1, times.total, times.buildCommand, times.execute, tsql.last(),
-                        tsqlOneBatch.last());
+                        "%.3f s, peak %.0f MB), with the journal %.3f s (its record %.4f s), "
+                        "tsql %.3f s, tsql as one batch %.3f s\n",
+                        r + 1, times.total, times.buildCommand, times.execute,
+                        double(times.peakBytes) / 1e6, journalTimes.total, journalTimes.journal,
+                        tsql.last(), tsqlOneBatch.last());
             std::fflush(stdout);
         }
-        // Both must have run every statement, or the times mean nothing.
+        // Every side must have run every statement, or the times mean nothing.
         for (int r = 0; r < rounds; ++r) {
-            for (const char *kind : {"Program", "Tsql", "TsqlOne"}) {
+            for (const char *kind : kinds) {
                 const QString name = QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(r);
                 const QStringList count =
                     server.queryDatabase(name, QStringLiteral("SELECT count(*) FROM T"));
@@ -231,15 +355,31 @@ int main(int argc, char **argv)
         const double programMedian = median(program);
         const double tsqlMedian = median(tsql);
         const double oneBatchMedian = median(tsqlOneBatch);
-        std::printf("median of %d: program %.3f s, tsql %.3f s, ratio %.2f (target <= 1.10)\n",
-                    rounds, programMedian, tsqlMedian, programMedian / tsqlMedian);
-        std::printf("against tsql sending the same statements as one batch: %.3f s, ratio %.2f\n",
-                    oneBatchMedian, programMedian / oneBatchMedian);
+        const double betterTsql = std::min(tsqlMedian, oneBatchMedian);
+        std::printf("median of %d: program %.3f s, tsql %.3f s, tsql as one batch %.3f s\n", rounds,
+                    programMedian, tsqlMedian, oneBatchMedian);
+        std::printf("program against the better tsql: ratio %.2f (target <= 1.05); against "
+                    "tsql at its GO lines %.2f, as one batch %.2f\n",
+                    programMedian / betterTsql, programMedian / tsqlMedian,
+                    programMedian / oneBatchMedian);
         std::printf("command text alone: fastest of 5 %.3f s (processor time %.3f s), median "
                     "%.3f s, in the runs %.3f s (target < 0.2 s)\n",
                     *std::min_element(buildOnly.begin(), buildOnly.end()),
                     *std::min_element(buildCpu.begin(), buildCpu.end()), median(buildOnly),
                     median(build));
+        const double utf16Bytes = double(script.size()) * 2;
+        const qint64 peak = *std::max_element(peaks.begin(), peaks.end());
+        std::printf("peak memory of a run: %.0f MB for %.0f MB of UTF-16 text, ratio %.2f "
+                    "(target <= 2.5)\n",
+                    double(peak) / 1e6, utf16Bytes / 1e6, double(peak) / utf16Bytes);
+        const double journalMedian = median(withJournal);
+        const double hashFastest = *std::min_element(hashing.begin(), hashing.end());
+        std::printf("with the run journal: %.3f s against %.3f s without, ratio %.3f (target "
+                    "< 1.05); its record %.4f s, and the file's SHA-256 (in the loader's one "
+                    "read) at most %.3f s: together %.2f%% of the run\n",
+                    journalMedian, programMedian, journalMedian / programMedian,
+                    median(journalOnly), hashFastest,
+                    100.0 * (median(journalOnly) + hashFastest) / programMedian);
     } catch (const toolkit::Failure &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

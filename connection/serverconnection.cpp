@@ -128,12 +128,18 @@ QString BuildConnectionString(QString ServerName, QString LoginName, QString Pas
         throw toolkit::Failure(QStringLiteral("No test connection could be made."));
     connection->setLoginPrompt(false);
 
+    const auto tell = [&env](LoginUsed::Kind kind, const QString &name) {
+        if (env.loginUsed)
+            env.loginUsed(LoginUsed{kind, name});
+    };
     bool opened =
         tryOpen(*connection, setupLoginString(ServerName, LoginName, Password, IntegratedFlag));
     EndBlanks loginBlanks = EndBlanks::Trimmed;
+    bool fallbackUsed = false;
     if (!opened && env.fallback.isSet) {
         opened = tryOpen(*connection, fallbackLoginString(ServerName, env.fallback));
         if (opened) {
+            fallbackUsed = true;
             loginBlanks = EndBlanks::Kept;
             LoginName = env.fallback.name;
             Password = env.fallback.password;
@@ -145,14 +151,18 @@ QString BuildConnectionString(QString ServerName, QString LoginName, QString Pas
         if (!opened) {
             env.showMessage(connectionFailureMessage());
             connection.reset();
+            tell(LoginUsed::Kind::None, QString());
             return {};
         }
         IntegratedFlag = kIntegratedFlag;
     }
     connection.reset();
 
-    if (IntegratedFlag == kIntegratedFlag)
+    if (IntegratedFlag == kIntegratedFlag) {
+        tell(LoginUsed::Kind::Integrated, QString());
         return integratedResult(ServerName);
+    }
+    tell(fallbackUsed ? LoginUsed::Kind::Fallback : LoginUsed::Kind::SetupFile, LoginName);
     return loginResult(ServerName, LoginName, Password, loginBlanks);
 }
 

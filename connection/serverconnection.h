@@ -11,6 +11,14 @@ namespace db {
 
 class ConnectionAttempt;
 
+// The login that BuildConnectionString found to open the server, as the form it hands out
+// says: the set-up file's, the fallback login, integrated security, or none.
+struct LoginUsed {
+    enum class Kind { None, SetupFile, Fallback, Integrated };
+    Kind kind = Kind::None;
+    QString loginName; // empty for integrated security and for none
+};
+
 // What BuildConnectionString needs from its surroundings.
 struct ServerConnectionEnv {
     // Makes the test connection: one per call, released before the call returns.
@@ -19,6 +27,8 @@ struct ServerConnectionEnv {
     std::function<void(const QString &)> showMessage;
     // The administrator login tried when the set-up login fails (read afresh per call).
     FallbackLogin fallback;
+    // When set, told once per call which login worked (never its password).
+    std::function<void(const LoginUsed &)> loginUsed;
 };
 
 // Finds a login that opens the server's master database and returns the connection

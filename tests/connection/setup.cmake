@@ -13,3 +13,9 @@ add_gtest(serverconnection_test
           ${CMAKE_CURRENT_LIST_DIR}/fallbacklogin_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/fakeconnectionattempt.h
   LIBS connection testmain_core)
+
+# Which login opened the server, as the run journal records it.
+add_gtest(serverconnection_loginused_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverconnection_loginused_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/fakeconnectionattempt.h
+  LIBS connection testmain_core)

@@ -1,0 +1,60 @@
+// The run journal's side of the run button: what the window knows of a run, recorded once,
+// just before the outcome window.
+
+#include "app/runjournal.h"
+#include "app/tform1.h"
+#include "components/scriptview/scriptview.h"
+#include "connection/dbquery.h"
+#include "connection/dbtable.h"
+#include "toolkit/errorbox.h"
+#include "toolkit/failure.h"
+
+namespace {
+
+// A field of the alias table's current row, or empty text when the table cannot give it:
+// the run reports that failure itself, the journal only records what is there.
+QString currentField(const db::DbTable &table, const QString &name)
+{
+    try {
+        if (!table.isActive() || table.rowCount() == 0)
+            return QString();
+        return table.fieldText(name);
+    } catch (const toolkit::Failure &) {
+        return QString();
+    }
+}
+
+} // namespace
+
+runjournal::RunFacts TForm1::journalFactsAtStart()
+{
+    // A login found before this run (at start-up, by an earlier run) is not this run's.
+    m_lastLogin.reset();
+    runjournal::RunFacts facts;
+    facts.started = QDateTime::currentDateTime();
+    facts.server = m_connectionParams.ServerName;
+    facts.aliasId = currentField(*ADOTable1, QStringLiteral("AliasID"));
+    facts.databaseDesc = currentField(*ADOTable1, QStringLiteral("DatabaseDesc"));
+    facts.databaseNames = currentField(*ADOTable1, QStringLiteral("DatabaseNames"));
+    facts.file = Memo1->script().fileFacts();
+    return facts;
+}
+
+QString TForm1::recordRun(runjournal::RunFacts &journal, const QStringList &outcome,
+                          const db::DbQuery &query)
+{
+    journal.durationMs = journal.started.msecsTo(QDateTime::currentDateTime());
+    // The login this run's BuildConnectionString found, if the run got that far.
+    journal.login = m_lastLogin;
+    journal.outcome = outcome;
+    while (!journal.outcome.isEmpty() && journal.outcome.last().isEmpty())
+        journal.outcome.removeLast();
+    journal.report = query.report();
+    return runjournal::recordRun(journal);
+}
+
+void TForm1::showJournalFailure(const QString &error)
+{
+    if (!error.isEmpty())
+        toolkit::showErrorBox(error, this);
+}

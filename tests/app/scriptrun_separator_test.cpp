@@ -1,0 +1,77 @@
+// A separator line inside a string literal or a quoted name is part of that text and reaches
+// the server; one in code or in a comment is dropped: through the real run against the
+// stand-in, from the file's bytes to the batch the server received and the window shown.
+
+#include "runfixture.h"
+#include "toolkit/codepage.h"
+
+namespace {
+
+const QString kSuccess = QStringLiteral("عمليات با موفقيت انجام شد");
+
+struct SeparatorRun {
+    const char *name;
+    QString script;      // the file, written in cp1256
+    QString batch;       // what the server received
+    QString checkQuery;  // run on Company1 afterwards
+    QStringList checked; // its rows
+};
+
+void PrintTo(const SeparatorRun &s, std::ostream *out)
+{
+    *out << s.name;
+}
+
+class SeparatorThroughTheRun : public RunFixture,
+                               public ::testing::WithParamInterface<SeparatorRun> {};
+
+TEST_P(SeparatorThroughTheRun, SendsWhatTheServerMustSeeAndShowsTheOutcome)
+{
+    const SeparatorRun &s = GetParam();
+    openWindow();
+    chooseCompany(1);
+    bool encoded = false;
+    chooseFile(toolkit::toCp1256(s.script, &encoded));
+    ASSERT_TRUE(encoded);
+
+    EXPECT_EQ(run(), QStringList{kSuccess});
+    EXPECT_EQ(batchesIn(QStringLiteral("Company1")), QStringList{s.batch});
+    EXPECT_EQ(server.queryDatabase(QStringLiteral("Company1"), s.checkQuery), s.checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SeparatorThroughTheRun,
+    ::testing::Values(
+        SeparatorRun{
+            "InsideAString",
+            QStringLiteral("INSERT INTO T VALUES (1, N'first line\r\ngo\r\nlast line');\r\n"
+                           "GO\r\n"),
+            QStringLiteral("INSERT INTO T VALUES (1, N'first line\r\ngo\r\nlast line');\r\n"),
+            QStringLiteral("SELECT Note FROM T"),
+            {QStringLiteral("first line\r\ngo\r\nlast line")}},
+        SeparatorRun{"InsideAQuotedName",
+                     QStringLiteral("CREATE TABLE [odd\r\nGO\r\nname] (A INTEGER);\r\n"
+                                    "INSERT INTO [odd\r\nGO\r\nname] VALUES (5);\r\n"),
+                     QStringLiteral("CREATE TABLE [odd\r\nGO\r\nname] (A INTEGER);\r\n"
+                                    "INSERT INTO [odd\r\nGO\r\nname] VALUES (5);\r\n"),
+                     QStringLiteral("SELECT A FROM [odd\r\nGO\r\nname]"),
+                     {QStringLiteral("5")}},
+        // The comment nests as the server nests it; its last line closes it for a reader that
+        // does not nest too.
+        SeparatorRun{"InsideANestedBlockComment",
+                     QStringLiteral("/* outer /* inner */\r\n go\r\n-- */\r\n"
+                                    "INSERT INTO T VALUES (1, 'x');\r\n"),
+                     QStringLiteral("/* outer /* inner */\r\n-- */\r\n"
+                                    "INSERT INTO T VALUES (1, 'x');\r\n"),
+                     QStringLiteral("SELECT Note FROM T"),
+                     {QStringLiteral("x")}},
+        SeparatorRun{"InCode",
+                     QStringLiteral("INSERT INTO T VALUES (1, 'a');\r\nGo\r\n"
+                                    "INSERT INTO T VALUES (2, 'b');\r\n"),
+                     QStringLiteral("INSERT INTO T VALUES (1, 'a');\r\n"
+                                    "INSERT INTO T VALUES (2, 'b');\r\n"),
+                     QStringLiteral("SELECT Note FROM T ORDER BY Id"),
+                     {QStringLiteral("a"), QStringLiteral("b")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
