@@ -10,7 +10,9 @@
 #include <QLocale>
 
 #include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
 
 namespace toolkit {
 
@@ -75,11 +77,45 @@ qsizetype mendInPlace(QString &text, DetectedEncoding found)
     return written;
 }
 
+// Hashes the pieces of a file in their order on a thread beside the reading: SHA-256 costs
+// more than reading and decoding together.
+class PieceHasher {
+public:
+    void add(QByteArrayView piece)
+    {
+        wait();
+        try {
+            m_running = std::async(std::launch::async, [this, piece] { m_hash.addData(piece); });
+        } catch (const std::system_error &) {
+            m_hash.addData(piece); // no thread to be had: here, then
+        }
+    }
+    QByteArray result()
+    {
+        wait();
+        return m_hash.result();
+    }
+    // The piece last added must stay as it is until this returns.
+    void wait()
+    {
+        if (m_running.valid())
+            m_running.get();
+    }
+    ~PieceHasher() { wait(); }
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    std::future<void> m_running;
+};
+
 TextFileContents decodeFromDevice(QIODevice &device, qint64 size, const QString &name,
                                   const AfterPiece &afterPiece)
 {
-    QByteArray buffer(qMin(kPieceBytes, size + 1), Qt::Uninitialized);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Two buffers: one is read into while the other's piece is being hashed.
+    QByteArray buffers[2];
+    for (QByteArray &buffer : buffers)
+        buffer = QByteArray(qMin(kPieceBytes, size + 1), Qt::Uninitialized);
+    PieceHasher hasher; // after the buffers: it waits for its thread before they go
     TextEncodingDetector detector;
     // One reading: the bytes are hashed, weighed for their encoding and decoded as cp1256
     // (the program's 8-bit text, one character a byte) as they arrive. A file in another
@@ -87,14 +123,15 @@ TextFileContents decodeFromDevice(QIODevice &device, qint64 size, const QString 
     QString text(size, Qt::Uninitialized);
     auto *const out = reinterpret_cast<char16_t *>(text.data());
     qint64 done = 0;
-    for (;;) {
+    for (int turn = 0;; turn ^= 1) {
+        QByteArray &buffer = buffers[turn];
         const qint64 got = readPiece(device, buffer, qMin(kPieceBytes, size + 1 - done), name);
         if (got == 0)
             break;
         if (done + got > size)
             throw changedWhileRead(name);
         const QByteArrayView piece(buffer.constData(), got);
-        hash.addData(piece);
+        hasher.add(piece);
         if (!detector.settled())
             detector.feed(piece);
         decodeCp1256(piece, out + done);
@@ -104,11 +141,13 @@ TextFileContents decodeFromDevice(QIODevice &device, qint64 size, const QString 
     }
     if (done != size)
         throw changedWhileRead(name);
-    buffer = QByteArray();
+    const QByteArray sha256 = hasher.result();
+    for (QByteArray &buffer : buffers)
+        buffer = QByteArray();
     const DetectedEncoding found = detector.finish();
     if (found.encoding != TextEncoding::Cp1256)
         text.truncate(mendInPlace(text, found));
-    return {std::move(text), size, hash.result(), found.encoding};
+    return {std::move(text), size, sha256, found.encoding};
 }
 } // namespace
 
