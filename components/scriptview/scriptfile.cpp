@@ -65,18 +65,23 @@ qsizetype firstUnsendableCharacter(QStringView text)
 
 ScriptText load(const QString &path, qint64 maxBytes, const toolkit::AfterPiece &afterPiece)
 {
-    toolkit::TextFileContents contents = toolkit::readTextFile(path, maxBytes, afterPiece);
     const QString name = QDir::toNativeSeparators(path);
+    qint64 size = -1;
     try {
+        toolkit::TextFileContents contents = toolkit::readTextFile(path, maxBytes, afterPiece);
+        size = contents.size;
         ScriptText script = ScriptText::fromText(std::move(contents.text));
         if (const qsizetype at = firstUnsendableCharacter(script.text()); at >= 0)
             throw unsendable(name, script, at);
-        script.setFileFacts(
-            {path, contents.size, contents.sha256, toolkit::encodingName(contents.encoding)});
+        script.setFileFacts({QFileInfo(path).absoluteFilePath(), contents.size, contents.sha256,
+                             toolkit::encodingName(contents.encoding)});
         return script;
     } catch (const std::bad_alloc &) {
+        // The text, its line index, or anything else of the load.
+        if (size < 0)
+            size = QFileInfo(path).size();
         throw toolkit::Failure(QStringLiteral("Not enough memory to load file \"%1\" of %2.")
-                                   .arg(name, toolkit::byteCountText(contents.size)));
+                                   .arg(name, toolkit::byteCountText(size)));
     }
 }
 

@@ -160,7 +160,7 @@ void ScriptView::resizeEvent(QResizeEvent *event)
 
 void ScriptView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    toolkit::guarded([&] { viewport()->update(); });
 }
 
 void ScriptView::changeEvent(QEvent *event)
