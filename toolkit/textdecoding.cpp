@@ -1,8 +1,10 @@
 #include "toolkit/textdecoding.h"
 
 #include "toolkit/codepage.h"
+#include "toolkit/failure.h"
 
 #include <cstring>
+#include <memory>
 
 namespace toolkit {
 
@@ -38,12 +40,101 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// The bytes of a UTF-8 sequence as its first byte announces them.
+bool isAsciiLetter(unsigned char byte)
+{
+    const unsigned char lower = byte | 0x20;
+    return lower >= 'a' && lower <= 'z';
+}
+
+// Letters, digits and the marks and joiners that stand inside words.
+bool isWordCharacter(char32_t c)
+{
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == 0x200C || c == 0x200D;
+}
+
+// The bytes of a UTF-8 sequence as a valid first byte announces them; 0 for a byte that
+// cannot start one.
 qsizetype sequenceLength(unsigned char lead)
 {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Whether `byte` may stand at `index` (1 or more) of a sequence that `lead` starts: RFC
+// 3629 narrows the second byte after E0, ED, F0 and F4.
+bool continues(unsigned char lead, qsizetype index, unsigned char byte)
+{
+    unsigned char low = 0x80, high = 0xBF;
+    if (index == 1) {
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+        else if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    }
+    return byte >= low && byte <= high;
 }
 } // namespace
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16LE:
+        return QStringLiteral("UTF-16LE");
+    case TextEncoding::Utf16BE:
+        return QStringLiteral("UTF-16BE");
+    case TextEncoding::Cp1256:
+        break;
+    }
+    return QStringLiteral("windows-1256");
+}
+
+bool isPlausibleScriptCharacter(char32_t c)
+{
+    const auto within = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+    return within(0x00A0, 0x024F)     // Latin-1 Supplement from NBSP, Latin Extended-A and -B
+           || within(0x0600, 0x06FF)  // Arabic, with Arabic-Indic and Persian digits
+           || within(0x0750, 0x077F)  // Arabic Supplement
+           || within(0x0870, 0x08FF)  // Arabic Extended-B and -A
+           || within(0x2000, 0x206F)  // General Punctuation: ZWNJ, ZWJ, dashes, marks
+           || within(0xFB50, 0xFDFF)  // Arabic Presentation Forms-A
+           || within(0xFE70, 0xFEFF); // Arabic Presentation Forms-B
+}
+
+void Utf8Validator::asciiByte(unsigned char byte)
+{
+    if (isAsciiLetter(byte)) {
+        m_wordRun = qMin(m_wordRun + 1, 3);
+        m_confirmed = m_confirmed || (m_runHasWide && m_wordRun == 3);
+    } else {
+        m_wordRun = 0;
+        m_runHasWide = false;
+    }
+}
+
+void Utf8Validator::completed(char32_t c)
+{
+    if (!isPlausibleScriptCharacter(c)) {
+        m_valid = false;
+    } else if (isWordCharacter(c)) {
+        m_wordRun = qMin(m_wordRun + 1, 3);
+        m_runHasWide = true;
+        m_confirmed = m_confirmed || m_wordRun == 3;
+    } else {
+        m_wordRun = 0;
+        m_runHasWide = false;
+    }
+}
 
 void Utf8Validator::feed(QByteArrayView bytes)
 {
@@ -51,26 +142,43 @@ void Utf8Validator::feed(QByteArrayView bytes)
     const char *const end = p + bytes.size();
     while (m_valid && p < end) {
         if (m_pending == 0) {
-            while (end - p >= 8 && isAscii8(p))
-                p += 8;
-            if (p == end)
-                break;
+            // Runs of ASCII are skipped eight bytes at a time; only the letters at their end
+            // count for the word that may follow. Not while a word with a wide character
+            // still waits for its third letter.
+            if (!m_runHasWide || m_confirmed) {
+                const char *const runStart = p;
+                while (end - p >= 8 && isAscii8(p))
+                    p += 8;
+                if (p != runStart) {
+                    m_wordRun = 0;
+                    while (m_wordRun < 3 &&
+                           isAsciiLetter(static_cast<unsigned char>(p[-1 - m_wordRun])))
+                        ++m_wordRun;
+                    m_runHasWide = false;
+                }
+                if (p == end)
+                    break;
+            }
             const auto byte = static_cast<unsigned char>(*p++);
-            if (byte < 0x80)
+            if (byte < 0x80) {
+                asciiByte(byte);
                 continue;
-            m_sawMultiByte = true;
+            }
             m_low = 0x80;
             m_high = 0xBF;
             if (byte >= 0xC2 && byte <= 0xDF) {
                 m_pending = 1;
+                m_codePoint = byte & 0x1F;
             } else if (byte >= 0xE0 && byte <= 0xEF) {
                 m_pending = 2;
+                m_codePoint = byte & 0x0F;
                 if (byte == 0xE0)
                     m_low = 0xA0; // overlong
                 else if (byte == 0xED)
                     m_high = 0x9F; // surrogates
             } else if (byte >= 0xF0 && byte <= 0xF4) {
                 m_pending = 3;
+                m_codePoint = byte & 0x07;
                 if (byte == 0xF0)
                     m_low = 0x90; // overlong
                 else if (byte == 0xF4)
@@ -83,9 +191,11 @@ void Utf8Validator::feed(QByteArrayView bytes)
             if (byte < m_low || byte > m_high) {
                 m_valid = false;
             } else {
-                --m_pending;
+                m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
                 m_low = 0x80;
                 m_high = 0xBF;
+                if (--m_pending == 0)
+                    completed(m_codePoint);
             }
         }
     }
@@ -133,7 +243,7 @@ DetectedEncoding TextEncodingDetector::finish()
         decideMark(true);
     if (m_mark.bomLength > 0)
         return m_mark;
-    if (m_utf8.validAtEnd() && m_utf8.sawMultiByte())
+    if (m_utf8.validAtEnd() && m_utf8.readsAsWords())
         return {TextEncoding::Utf8, 0};
     return {TextEncoding::Cp1256, 0};
 }
@@ -173,14 +283,34 @@ qsizetype TextDecoder::cutTail(QByteArrayView bytes) const
     case TextEncoding::Utf8:
         break;
     }
-    // The last lead byte among the last three, if its sequence runs past the end.
+    // The last lead byte among the last three, if what follows it begins its character
+    // rightly and the character runs past the end. Anything else is decoded as it is: Qt
+    // turns each byte of a broken sequence into its own U+FFFD, wherever the piece ends.
     for (qsizetype back = 1; back <= qMin<qsizetype>(3, bytes.size()); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if (isContinuation(byte))
+        const qsizetype at = bytes.size() - back;
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (isContinuation(lead))
             continue;
-        return sequenceLength(byte) > back ? back : 0;
+        if (sequenceLength(lead) <= back)
+            return 0;
+        for (qsizetype i = 1; i < back; ++i)
+            if (!continues(lead, i, static_cast<unsigned char>(bytes[at + i])))
+                return 0;
+        return back;
     }
     return 0;
+}
+
+qsizetype TextDecoder::completionOfHeld(QByteArrayView piece) const
+{
+    if (m_encoding != TextEncoding::Utf8)
+        return qMin<qsizetype>(1, piece.size()); // the other byte of a UTF-16 unit
+    const auto lead = static_cast<unsigned char>(m_held[0]);
+    const qsizetype take = qMin(piece.size(), sequenceLength(lead) - m_held.size());
+    for (qsizetype i = 0; i < take; ++i)
+        if (!continues(lead, m_held.size() + i, static_cast<unsigned char>(piece[i])))
+            return -1;
+    return take;
 }
 
 QChar *TextDecoder::convert(QChar *out, QByteArrayView bytes)
@@ -191,15 +321,18 @@ QChar *TextDecoder::convert(QChar *out, QByteArrayView bytes)
 QChar *TextDecoder::decode(QChar *out, QByteArrayView piece)
 {
     if (!m_held.isEmpty()) {
-        // Complete the held character with the first bytes of this piece.
-        const qsizetype whole = m_encoding == TextEncoding::Utf8
-                                    ? sequenceLength(static_cast<unsigned char>(m_held[0]))
-                                    : 2;
-        const qsizetype take = qMin(piece.size(), whole - m_held.size());
-        m_held.append(piece.first(take));
-        piece = piece.sliced(take);
-        if (m_held.size() < whole)
-            return out; // the piece was shorter still
+        // Complete the held character with the first bytes of this piece, only while they
+        // continue it: a byte that does not is the start of what follows.
+        const qsizetype take = completionOfHeld(piece);
+        if (take >= 0) {
+            m_held.append(piece.first(take));
+            piece = piece.sliced(take);
+            const qsizetype whole = m_encoding == TextEncoding::Utf8
+                                        ? sequenceLength(static_cast<unsigned char>(m_held[0]))
+                                        : 2;
+            if (m_held.size() < whole)
+                return out; // the piece was shorter still
+        }
         out = convert(out, m_held);
         m_held.clear();
     }
@@ -221,11 +354,67 @@ QChar *TextDecoder::finish(QChar *out)
     return out;
 }
 
+const std::array<char16_t, 256> &cp1256Table()
+{
+    // Built once, from the converter: each byte on its own gives one character.
+    static const std::array<char16_t, 256> table = [] {
+        QStringDecoder decoder = cp1256Decoder();
+        std::array<char16_t, 256> built{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString one = decoder.decode(QByteArrayView(&byte, 1));
+            if (one.size() != 1 || decoder.hasError())
+                throw Failure(QStringLiteral("The Windows Arabic code page gives no single "
+                                             "character for the byte 0x%1.")
+                                  .arg(b, 2, 16, QLatin1Char('0')));
+            built[size_t(b)] = one.at(0).unicode();
+        }
+        return built;
+    }();
+    return table;
+}
+
+void decodeCp1256(QByteArrayView bytes, char16_t *out)
+{
+    const std::array<char16_t, 256> &table = cp1256Table();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = table[in[i]];
+}
+
+unsigned char cp1256ByteOf(char16_t c)
+{
+    struct Reverse {
+        std::array<unsigned char, 0x10000> byteOf{};
+    };
+    static const std::unique_ptr<const Reverse> reverse = [] {
+        auto built = std::make_unique<Reverse>();
+        std::array<bool, 0x10000> taken{};
+        const std::array<char16_t, 256> &table = cp1256Table();
+        for (int b = 0; b < 256; ++b) {
+            // Two bytes giving one character could not be told apart again.
+            if (taken[table[size_t(b)]])
+                throw Failure(QStringLiteral("The Windows Arabic code page gives the same "
+                                             "character for two bytes."));
+            taken[table[size_t(b)]] = true;
+            built->byteOf[table[size_t(b)]] = static_cast<unsigned char>(b);
+        }
+        return built;
+    }();
+    return reverse->byteOf[c];
+}
+
 QString decodeText(QByteArrayView bytes)
 {
     TextEncodingDetector detector;
     detector.feed(bytes);
     const DetectedEncoding found = detector.finish();
+    if (found.encoding == TextEncoding::Cp1256) {
+        QString text(bytes.size(), Qt::Uninitialized);
+        decodeCp1256(bytes, reinterpret_cast<char16_t *>(text.data()));
+        return text;
+    }
     const QByteArrayView body = bytes.sliced(found.bomLength);
     TextDecoder decoder(found.encoding);
     QString text(TextDecoder::maxCharacters(found.encoding, body.size()) +

@@ -1,22 +1,87 @@
 #include "components/scriptview/scriptfile.h"
 
 #include "toolkit/failure.h"
-#include "toolkit/textfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <new>
 
 namespace scriptfile {
 
-ScriptText load(const QString &path, qint64 maxBytes)
+namespace {
+constexpr qsizetype kScanBlock = 32;
+
+bool isSuspect(char16_t c)
 {
-    QString text = toolkit::readTextFile(path, maxBytes);
+    return c == 0 || QChar::isSurrogate(c);
+}
+
+toolkit::Failure unsendable(const QString &name, const ScriptText &script, qsizetype at)
+{
+    const char16_t c = script.text()[at].unicode();
+    const QString line = QString::number(script.lineAt(at) + 1);
+    if (c == 0)
+        return toolkit::Failure(
+            QStringLiteral("Cannot load file \"%1\" as a script: line %2 holds the character "
+                           "U+0000 (NUL), which no text script holds. It may not be a text file.")
+                .arg(name, line));
+    return toolkit::Failure(
+        QStringLiteral("Cannot load file \"%1\" as a script: line %2 holds U+%3, half of a "
+                       "UTF-16 character without its other half, which cannot be sent to the "
+                       "server.")
+            .arg(name, line, QString::number(c, 16).toUpper()));
+}
+} // namespace
+
+qsizetype firstUnsendableCharacter(QStringView text)
+{
+    const auto *const chars = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        // Blocks without a suspect character, the usual case, are passed over whole.
+        const qsizetype blockEnd = qMin(size, i + kScanBlock);
+        bool suspect = false;
+        for (qsizetype j = i; j < blockEnd; ++j)
+            suspect |= isSuspect(chars[j]);
+        if (!suspect) {
+            i = blockEnd;
+            continue;
+        }
+        for (; i < blockEnd; ++i) {
+            const char16_t c = chars[i];
+            if (c == 0 || QChar::isLowSurrogate(c))
+                return i; // a low half here has no high half before it
+            if (QChar::isHighSurrogate(c)) {
+                if (i + 1 == size || !QChar::isLowSurrogate(chars[i + 1]))
+                    return i;
+                ++i; // a whole pair; it may end past the block
+            }
+        }
+    }
+    return -1;
+}
+
+ScriptText load(const QString &path, qint64 maxBytes, const toolkit::AfterPiece &afterPiece)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    qint64 size = -1;
     try {
-        return ScriptText::fromText(std::move(text));
+        toolkit::TextFileContents contents = toolkit::readTextFile(path, maxBytes, afterPiece);
+        size = contents.size;
+        ScriptText script = ScriptText::fromText(std::move(contents.text));
+        if (const qsizetype at = firstUnsendableCharacter(script.text()); at >= 0)
+            throw unsendable(name, script, at);
+        script.setFileFacts({QFileInfo(path).absoluteFilePath(), contents.size, contents.sha256,
+                             toolkit::encodingName(contents.encoding)});
+        return script;
     } catch (const std::bad_alloc &) {
-        throw toolkit::Failure(QStringLiteral("Not enough memory to load file \"%1\".")
-                                   .arg(QDir::toNativeSeparators(path)));
+        // The text, its line index, or anything else of the load.
+        if (size < 0)
+            size = QFileInfo(path).size();
+        throw toolkit::Failure(QStringLiteral("Not enough memory to load file \"%1\" of %2.")
+                                   .arg(name, toolkit::byteCountText(size)));
     }
 }
 

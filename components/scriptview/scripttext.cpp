@@ -1,5 +1,21 @@
 #include "components/scriptview/scripttext.h"
 
+#include "toolkit/failure.h"
+
+#include <algorithm>
+
+namespace {
+// Lines as fromText() splits them, counted in a pass the compiler can vectorize.
+qsizetype lineCountOf(const char16_t *chars, qsizetype size)
+{
+    // Every break but one at the very end starts a line; so does the text.
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i + 1 < size; ++i)
+        breaks += (chars[i] == u'\n') | ((chars[i] == u'\r') & (chars[i + 1] != u'\n'));
+    return 1 + breaks;
+}
+} // namespace
+
 ScriptText ScriptText::fromText(QString text)
 {
     ScriptText script;
@@ -8,8 +24,13 @@ ScriptText ScriptText::fromText(QString text)
     const qsizetype size = script.m_text.size();
     if (size == 0)
         return script;
+    if (size > kMaxCharacters)
+        throw toolkit::Failure(
+            QStringLiteral("A text of %1 characters is too long to show.").arg(size));
 
-    script.m_starts.reserve(size_t(size / 64 + 16));
+    // The index is allocated once at its exact size: a growing vector would hold up to
+    // twice the room, and both copies while it moves.
+    script.m_starts.reserve(size_t(lineCountOf(chars, size)));
     script.m_starts.push_back(0);
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < size; ++i) {
@@ -22,7 +43,7 @@ ScriptText ScriptText::fromText(QString text)
         script.m_longestLine = qMax(script.m_longestLine, lineEnd - lineStart);
         lineStart = i + 1;
         if (lineStart < size) // a break at the very end starts no line
-            script.m_starts.push_back(lineStart);
+            script.m_starts.push_back(quint32(lineStart));
     }
     if (lineStart < size)
         script.m_longestLine = qMax(script.m_longestLine, size - lineStart);
@@ -41,4 +62,10 @@ QStringView ScriptText::line(qsizetype index) const
     if (end > start && m_text.at(end - 1) == u'\r')
         --end;
     return QStringView(m_text).sliced(start, end - start);
+}
+
+qsizetype ScriptText::lineAt(qsizetype position) const
+{
+    const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), quint64(position));
+    return qMax<qsizetype>(0, qsizetype(after - m_starts.begin()) - 1);
 }

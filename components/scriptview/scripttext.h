@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <vector>
 
 // What is known of the file a script was loaded from, gathered during the one read.
@@ -20,8 +21,14 @@ struct ScriptFileFacts {
 // one text.
 class ScriptText {
 public:
+    // The longest text held: lines start at 32-bit offsets, four bytes a line, since a
+    // script of short lines would otherwise spend more on its index than on its text. The
+    // loader's cap on a file's size keeps every script below this (scriptfile.h).
+    static constexpr qsizetype kMaxCharacters = qsizetype(UINT32_MAX);
+
     ScriptText() = default;
-    // Indexes `text`, which it keeps as it is, line breaks included.
+    // Indexes `text`, which it keeps as it is, line breaks included. Throws Failure for a
+    // text longer than kMaxCharacters.
     static ScriptText fromText(QString text);
 
     qsizetype lineCount() const { return qsizetype(m_starts.size()); }
@@ -36,13 +43,15 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     // Where line `index` starts in text().
     qsizetype lineStart(qsizetype index) const { return m_starts[size_t(index)]; }
+    // The line (0-based) that holds position `position` of text().
+    qsizetype lineAt(qsizetype position) const;
 
     const ScriptFileFacts &fileFacts() const { return m_fileFacts; }
     void setFileFacts(ScriptFileFacts facts) { m_fileFacts = std::move(facts); }
 
 private:
     QString m_text;
-    std::vector<qsizetype> m_starts;
+    std::vector<quint32> m_starts;
     qsizetype m_longestLine = 0;
     ScriptFileFacts m_fileFacts;
 };

@@ -160,7 +160,7 @@ void ScriptView::resizeEvent(QResizeEvent *event)
 
 void ScriptView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    toolkit::guarded([&] { viewport()->update(); });
 }
 
 void ScriptView::changeEvent(QEvent *event)
@@ -176,6 +176,8 @@ void ScriptView::changeEvent(QEvent *event)
 
 void ScriptView::paintEvent(QPaintEvent *event)
 {
+    // Painting never throws into Qt, nor shows a message from inside a paint: a line that
+    // cannot be drawn (memory ran out laying it out) stays blank, and the rest is drawn.
     QPainter painter(viewport());
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().brush(QPalette::Base));
@@ -183,56 +185,64 @@ void ScriptView::paintEvent(QPaintEvent *event)
     painter.setClipRect(dirty);
     painter.setPen(palette().color(QPalette::Text));
 
-    const int scrollX = horizontalScrollBar()->value();
-    const qreal left = scrollX - kMargin; // the stretch of the lines on screen
-    const qreal right = left + viewport()->width();
     const qsizetype first = firstVisibleLine();
     const qsizetype last = qMin(lineCount() - 1, first + visibleLineCount());
-
-    TextPosition from = qMin(m_anchor, m_cursor);
-    TextPosition to = qMax(m_anchor, m_cursor);
-    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    QTextCharFormat selected;
-    selected.setBackground(palette().brush(group, QPalette::Highlight));
-    selected.setForeground(palette().brush(group, QPalette::HighlightedText));
     const qreal widestBefore = m_layouts.widestSeen();
-
     for (qsizetype line = first; line <= last; ++line) {
-        const QRect row = lineRect(line);
-        if (!row.intersects(dirty))
+        if (!lineRect(line).intersects(dirty))
             continue;
-        const ShapedLine &shaped = m_layouts.shaped(line, left, right);
-        const QPointF origin(kMargin + shaped.x - scrollX, row.top());
-
-        QList<QTextLayout::FormatRange> selections;
-        if (hasSelection() && line >= from.line && line <= to.line) {
-            const qsizetype selFrom = line == from.line ? from.column : 0;
-            const qsizetype selTo = line == to.line ? to.column : m_script.lineLength(line);
-            const qsizetype a = qMax(selFrom, shaped.from);
-            const qsizetype b = qMin(selTo, shaped.to);
-            if (b > a)
-                selections.append({int(a - shaped.from), int(b - a), selected});
-            // A selected line break shows as a space's width after the line.
-            if (line < to.line && shaped.reachesEnd) {
-                const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
-                painter.fillRect(
-                    QRectF(origin.x() + shaped.width(), row.top(), space, row.height()),
-                    selected.background());
-            }
+        try {
+            paintLine(painter, line, dirty);
+        } catch (...) {
         }
-        shaped.layout.draw(&painter, origin, selections, QRectF(dirty));
-        if (hasFocus() && line == m_cursor.line && shaped.covers(m_cursor.column))
-            shaped.layout.drawCursor(&painter, origin, int(m_cursor.column - shaped.from),
-                                     kCaretWidth);
     }
     if (lineCount() == 0 && hasFocus())
-        painter.fillRect(QRect(kMargin - scrollX, kMargin, kCaretWidth, m_lineHeight),
-                         palette().color(QPalette::Text));
+        painter.fillRect(
+            QRect(kMargin - horizontalScrollBar()->value(), kMargin, kCaretWidth, m_lineHeight),
+            palette().color(QPalette::Text));
     m_layouts.keepOnly(first, last);
 
     // A line laid out just now may be wider than the estimate: let the bar reach its end.
-    if (m_layouts.widestSeen() > widestBefore &&
-        horizontalScrollBar()->maximum() <
-            std::ceil(contentWidth()) + 2 * kMargin + kCaretWidth - viewport()->width())
-        QTimer::singleShot(0, this, [this] { updateScrollBars(); });
+    try {
+        if (m_layouts.widestSeen() > widestBefore &&
+            horizontalScrollBar()->maximum() <
+                std::ceil(contentWidth()) + 2 * kMargin + kCaretWidth - viewport()->width())
+            QTimer::singleShot(0, this, toolkit::guard([this] { updateScrollBars(); }));
+    } catch (...) {
+    }
+}
+
+void ScriptView::paintLine(QPainter &painter, qsizetype line, const QRect &dirty)
+{
+    const int scrollX = horizontalScrollBar()->value();
+    const qreal left = scrollX - kMargin; // the stretch of the line on screen
+    const qreal right = left + viewport()->width();
+    const QRect row = lineRect(line);
+    const ShapedLine &shaped = m_layouts.shaped(line, left, right);
+    const QPointF origin(kMargin + shaped.x - scrollX, row.top());
+
+    QList<QTextLayout::FormatRange> selections;
+    const TextPosition from = qMin(m_anchor, m_cursor);
+    const TextPosition to = qMax(m_anchor, m_cursor);
+    if (hasSelection() && line >= from.line && line <= to.line) {
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        QTextCharFormat selected;
+        selected.setBackground(palette().brush(group, QPalette::Highlight));
+        selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+        const qsizetype selFrom = line == from.line ? from.column : 0;
+        const qsizetype selTo = line == to.line ? to.column : m_script.lineLength(line);
+        const qsizetype a = qMax(selFrom, shaped.from);
+        const qsizetype b = qMin(selTo, shaped.to);
+        if (b > a)
+            selections.append({int(a - shaped.from), int(b - a), selected});
+        // A selected line break shows as a space's width after the line.
+        if (line < to.line && shaped.reachesEnd) {
+            const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+            painter.fillRect(QRectF(origin.x() + shaped.width(), row.top(), space, row.height()),
+                             selected.background());
+        }
+    }
+    shaped.layout.draw(&painter, origin, selections, QRectF(dirty));
+    if (hasFocus() && line == m_cursor.line && shaped.covers(m_cursor.column))
+        shaped.layout.drawCursor(&painter, origin, int(m_cursor.column - shaped.from), kCaretWidth);
 }

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+class QPainter;
 class WidestLineScan;
 
 // A read-only view of a script of any size. It holds the text once (ScriptText: the
@@ -88,6 +89,8 @@ private:
     // Room between the frame and the text, as a memo leaves it.
     static constexpr int kMargin = 2;
 
+    // Draws one line; may throw (its layout needs memory), paintEvent() catches.
+    void paintLine(QPainter &painter, qsizetype line, const QRect &dirty);
     void resetLayouts();
     void updateScrollBars();
     void ensureCursorVisible();

@@ -20,14 +20,32 @@ QString numberedLines(int count)
 
 using ScriptViewTest = ViewFixture;
 
-TEST_F(ScriptViewTest, StartsEmptyReadOnlyWithBothBars)
+TEST_F(ScriptViewTest, StartsEmptyWithBothBars)
 {
     EXPECT_EQ(view.lineCount(), 0);
-    EXPECT_TRUE(view.isReadOnly());
     EXPECT_TRUE(view.verticalScrollBar()->isVisible());
     EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
     view.clearFocus(); // no caret
     EXPECT_EQ(inkIn(viewport()->rect()), 0);
+}
+
+TEST_F(ScriptViewTest, TypingPastingAndDeletingChangeNothing)
+{
+    const QString text = QStringLiteral("SELECT 1\r\nGO\r\n");
+    view.setPlainText(text);
+    QApplication::clipboard()->setText(QStringLiteral("DROP TABLE T"));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier); // all of it selected
+    QTest::keyClicks(&view, QStringLiteral("xyz"));
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab})
+        QTest::keyClick(&view, key);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::mouseClick(viewport(), Qt::MiddleButton, {}, view.cursorRect({0, 3}).center());
+    EXPECT_EQ(view.script().text(), text);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("SELECT 1\nGO"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DROP TABLE T")); // not cut
 }
 
 TEST_F(ScriptViewTest, SelectsWithShiftKeysAndCopiesAcrossLines)

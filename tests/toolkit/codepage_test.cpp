@@ -1,4 +1,7 @@
 #include "toolkit/codepage.h"
+#include "toolkit/textdecoding.h"
+
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -25,4 +28,23 @@ TEST(CodePage, ReportsCharactersTheCodePageLacks)
     bool ok = true;
     toolkit::toCp1256(QString::fromUtf8("\u06CC"), &ok); // Persian yeh
     EXPECT_FALSE(ok);
+}
+
+TEST(CodePage, TheLoadersByteTableIsTheConverters)
+{
+    QStringDecoder converter("windows-1256");
+    ASSERT_TRUE(converter.isValid());
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    std::u16string table(256, u'\0');
+    toolkit::decodeCp1256(all, table.data());
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString expected = converter.decode(QByteArrayView(&byte, 1));
+        ASSERT_EQ(expected.size(), 1) << b;
+        EXPECT_EQ(table[size_t(b)], expected.at(0).unicode()) << "byte " << b;
+        EXPECT_EQ(toolkit::cp1256ByteOf(table[size_t(b)]), b);
+    }
+    EXPECT_EQ(toolkit::fromCp1256(all), QString::fromStdU16String(table));
 }

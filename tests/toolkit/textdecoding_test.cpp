@@ -66,9 +66,14 @@ const DecodeCase kCases[] = {
      "-- \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
      {TextEncoding::Utf8, 0},
      QString::fromUtf8("-- سلام")},
-    {"Utf8FourByteSequence",
+    // A face (U+1F600) is no script's letter: valid UTF-8, yet read as 8-bit text.
+    {"Utf8OfNoScriptIsNotUtf8",
      "\xF0\x9F\x98\x80",
-     {TextEncoding::Utf8, 0},
+     {TextEncoding::Cp1256, 0},
+     QString::fromUtf8("\u064B\u06BA\u06A9\u20AC")},
+    {"Utf8BomKeepsAFourByteSequence",
+     "\xEF\xBB\xBF\xF0\x9F\x98\x80",
+     {TextEncoding::Utf8, 3},
      QString::fromUtf8("\U0001F600")},
     // The same word in the Windows Arabic code page: not UTF-8.
     {"Cp1256Persian",

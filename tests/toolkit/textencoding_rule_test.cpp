@@ -1,0 +1,107 @@
+// Which files without a byte-order mark are read as UTF-8: real UTF-8 scripts are, and
+// Windows Arabic texts that happen to be valid UTF-8 are not.
+#include "toolkit/codepage.h"
+#include "toolkit/textdecoding.h"
+
+#include "tests/support/qstringprint.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using toolkit::TextEncoding;
+
+namespace {
+
+TextEncoding detected(const QByteArray &bytes)
+{
+    toolkit::TextEncodingDetector detector;
+    detector.feed(bytes);
+    return detector.finish().encoding;
+}
+
+QByteArray cp1256(const QString &text)
+{
+    bool ok = false;
+    const QByteArray bytes = toolkit::toCp1256(text, &ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return bytes;
+}
+
+TEST(UnmarkedEncoding, WindowsArabicTextsThatAreValidUtf8StayWindowsArabic)
+{
+    // Each is valid UTF-8 (D4 98 is U+0518, a Cyrillic letter), or a Latin or Arabic letter
+    // standing alone.
+    const char *const texts[] = {
+        "N'شک'", "N'رگ'", "N'تک'", "N'اک'", "N'ا،'", "N'ب،'",    "N'ب؟'",         "N'آ،'",
+        "N'أک'", "N'عک'", "N'ظپ'", "شک",    "-- تک", "رگ\r\nGO", "N'عک' + N'اگ'",
+    };
+    for (const char *text : texts) {
+        const QByteArray bytes = cp1256(QString::fromUtf8(text));
+        SCOPED_TRACE(text);
+        EXPECT_EQ(detected(bytes), TextEncoding::Cp1256);
+        EXPECT_EQ(toolkit::decodeText(bytes), QString::fromUtf8(text));
+    }
+}
+
+TEST(UnmarkedEncoding, ShortRandomPersianWordsStayWindowsArabic)
+{
+    // Words of up to five letters of the code page, with the zero-width non-joiner, alone, in
+    // a literal, and before the Persian comma and question mark.
+    const QString letters = QString::fromUtf8("ءآأؤإئابةتثجحخدذرزسشصضطظعغفقكلمنهويپچژگک\u200C");
+    std::mt19937 random(1256);
+    std::uniform_int_distribution<qsizetype> letter(0, letters.size() - 1);
+    std::uniform_int_distribution<int> length(1, 5);
+    for (int round = 0; round < 3000; ++round) {
+        QString word;
+        for (int i = length(random); i > 0; --i)
+            word += letters.at(letter(random));
+        for (const QString &text :
+             {word, QStringLiteral("N'%1'").arg(word), word + QString::fromUtf8("،"),
+              QStringLiteral("-- ") + word + QString::fromUtf8("؟")}) {
+            const QByteArray bytes = cp1256(text);
+            ASSERT_EQ(detected(bytes), TextEncoding::Cp1256) << text.toStdString();
+        }
+    }
+}
+
+TEST(UnmarkedEncoding, RealUtf8ScriptsStayUtf8)
+{
+    const char *const texts[] = {
+        "-- نام‌خانوادگی مشتری\r\nSELECT 1",
+        "SELECT N'می‌خواهم'",
+        "INSERT INTO T VALUES (N'۱۴۰۲/۰۱/۱۵', N'١٢٣')",
+        "-- «گزارش سال»، آماده است؟",
+        "N'سلام'",
+        "INSERT INTO Cities VALUES (N'México'), (N'Gütersloh'), (N'São Paulo'), (N'Zürich')",
+        "UPDATE Kunden SET Ort = 'Düsseldorf' -- 'Ünye', 'Łódź'",
+        "-- \u200Fراست به چپ\u200F",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QByteArray bytes(text);
+        EXPECT_EQ(detected(bytes), TextEncoding::Utf8);
+        EXPECT_EQ(toolkit::decodeText(bytes), QString::fromUtf8(text));
+    }
+}
+
+TEST(UnmarkedEncoding, PlausibleCharacters)
+{
+    struct Case {
+        char32_t c;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {0x0080, false}, {0x009F, false}, {0x00A0, true},   {0x00E9, true},  {0x0141, true},
+        {0x024F, true},  {0x0250, false}, {0x0298, false},  {0x03A9, false}, {0x0518, false},
+        {0x05D0, false}, {0x0627, true},  {0x06A9, true},   {0x06CC, true},  {0x06F1, true},
+        {0x0661, true},  {0x0750, true},  {0x08A0, true},   {0x1E00, false}, {0x200C, true},
+        {0x200D, true},  {0x2014, true},  {0x20AC, false},  {0x4E00, false}, {0xFB8A, true},
+        {0xFEFC, true},  {0xFFFD, false}, {0x1F600, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(toolkit::isPlausibleScriptCharacter(c.c), c.plausible)
+            << std::hex << quint32(c.c);
+}
+
+} // namespace
