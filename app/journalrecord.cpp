@@ -29,12 +29,14 @@ QString fileLinePart(const RecordedMessage &m)
 QString messageLine(const RecordedMessage &m)
 {
     const db::ServerMessage &s = m.message;
-    return QStringLiteral("%1 %2, severity %3, state %4, %5: %6")
+    // The server never sends state 0; a 0 means the driver did not pass the state on
+    // (FreeTDS does not), and the record says only what is known.
+    const QString state = s.state > 0 ? QStringLiteral(", state %1").arg(s.state) : QString();
+    return QStringLiteral("%1 %2, severity %3%4, %5: %6")
         .arg(s.isError ? QStringLiteral("Error") : QStringLiteral("Message"))
         .arg(s.number)
         .arg(s.severity)
-        .arg(s.state)
-        .arg(fileLinePart(m), escapeValue(s.text));
+        .arg(state, fileLinePart(m), escapeValue(s.text));
 }
 
 QString droppedLinesText(const QList<qsizetype> &lines)

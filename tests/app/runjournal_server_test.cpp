@@ -34,11 +34,11 @@ TEST_F(RunJournalMessages, ASuccessKeepsThePrintOutputOnItsFileLines)
     const QStringList messages = r.messages();
     ASSERT_EQ(messages.size(), 3) << r.lines.join('\n').toStdString();
     EXPECT_EQ(messages.at(0),
-              QStringLiteral("Message 0, severity 0, state 1, file line 1: starting"));
+              QStringLiteral("Message 0, severity 0, file line 1: starting"));
     EXPECT_TRUE(messages.at(1).startsWith(QStringLiteral("Message ")));
     EXPECT_TRUE(messages.at(1).endsWith(QStringLiteral(", file line 4: note 7")))
         << messages.at(1).toStdString();
-    EXPECT_EQ(messages.at(2), QStringLiteral("Message 0, severity 0, state 1, file line 6: done"));
+    EXPECT_EQ(messages.at(2), QStringLiteral("Message 0, severity 0, file line 6: done"));
     EXPECT_EQ(r.value(QStringLiteral("Rows affected")), QStringLiteral("1"));
 }
 
