@@ -33,8 +33,7 @@ TEST_F(RunJournalMessages, ASuccessKeepsThePrintOutputOnItsFileLines)
     EXPECT_EQ(r.value(QStringLiteral("Server messages")), QStringLiteral("3"));
     const QStringList messages = r.messages();
     ASSERT_EQ(messages.size(), 3) << r.lines.join('\n').toStdString();
-    EXPECT_EQ(messages.at(0),
-              QStringLiteral("Message 0, severity 0, file line 1: starting"));
+    EXPECT_EQ(messages.at(0), QStringLiteral("Message 0, severity 0, file line 1: starting"));
     EXPECT_TRUE(messages.at(1).startsWith(QStringLiteral("Message ")));
     EXPECT_TRUE(messages.at(1).endsWith(QStringLiteral(", file line 4: note 7")))
         << messages.at(1).toStdString();
