@@ -119,7 +119,10 @@ TEST_F(ScriptFileTest, RefusesTextsThatCannotReachTheServer)
                     "ELF\2\1\1\0\0\0",
                     11),
          nul.arg(QStringLiteral("%1"), QStringLiteral("1"))},
-        {"NulInUtf8", QByteArray("\xEF\xBB\xBFa\nb\nc\0", 9),
+        {"NulInUtf8",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\nb\nc\0",
+                    9),
          nul.arg(QStringLiteral("%1"), QStringLiteral("3"))},
         {"NulInUtf16",
          QByteArray("\xFF\xFE"
