@@ -3,11 +3,7 @@
 // The real main window against the stand-in, driven as a user runs a script, and the run
 // journal read back from its file.
 
-#include "app/startupwindows.h"
-#include "components/scriptview/scriptview.h"
-#include "connection/dbtable.h"
-#include "startupfixture.h"
-#include "tests/support/modalcloser.h"
+#include "mainwindowfixture.h"
 
 #include <QDialog>
 #include <QDirIterator>
@@ -53,7 +49,7 @@ struct JournalRecord {
     }
 };
 
-class RunFixture : public StartupFixture {
+class RunFixture : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -73,24 +69,6 @@ protected:
         form.reset();
         StartupFixture::TearDown();
         qputenv("XDG_DATA_HOME", m_oldDataHome);
-    }
-
-    void openWindow(const QString &password = QString::fromLatin1(kPassword))
-    {
-        writeSetupFile(QString::fromLatin1(kLogin), password);
-        form = createMainWindow();
-        form->show();
-    }
-
-    void chooseCompany(int aliasId)
-    {
-        ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QString::number(aliasId)));
-    }
-
-    void loadScript(const QString &text)
-    {
-        form->Memo1->setPlainText(text);
-        form->BitBtnDo->setEnabled(true);
     }
 
     // Writes `bytes` to a file and chooses it with the file button.
@@ -148,16 +126,6 @@ protected:
         return lines;
     }
 
-    QStringList batchesIn(const QString &database) const
-    {
-        QStringList texts;
-        for (const QJsonObject &line : server.journal()) {
-            if (line.value(QStringLiteral("database")).toString() == database)
-                texts << line.value(QStringLiteral("text")).toString();
-        }
-        return texts;
-    }
-
     QStringList rows(const char *company) const
     {
         return server.queryDatabase(QString::fromLatin1(company),
@@ -203,8 +171,6 @@ protected:
     }
 
     QTemporaryDir userData;
-    ModalCloser closer;
-    std::unique_ptr<TForm1> form;
 
 private:
     QByteArray m_oldDataHome;
