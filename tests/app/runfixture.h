@@ -4,6 +4,7 @@
 // journal read back from its file.
 
 #include "mainwindowfixture.h"
+#include "tests/support/filedialoganswer.h"
 
 #include <QDialog>
 #include <QDirIterator>
@@ -79,14 +80,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        closer.then([path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        closer.then(answerFileDialog(path));
         QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
         EXPECT_TRUE(form->BitBtnDo->isEnabled());
         return path;

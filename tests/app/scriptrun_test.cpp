@@ -2,6 +2,7 @@
 // answered by the test.
 
 #include "scriptrunfixture.h"
+#include "tests/support/filedialoganswer.h"
 #include "toolkit/codepage.h"
 
 #include <QCursor>
@@ -35,22 +36,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
         file.close();
-        closer.then(chooseFile(path));
+        closer.then(answerFileDialog(path));
         QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
         ASSERT_TRUE(form->BitBtnDo->isEnabled());
-    }
-
-    // Answers the file dialog with `path`, typed into its name box.
-    static ModalCloser::Action chooseFile(const QString &path)
-    {
-        return [path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        };
     }
 
     int m_scriptFiles = 0;
@@ -345,7 +333,7 @@ TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreak
     file.write(bytes);
     file.close();
 
-    closer.then(chooseFile(path));
+    closer.then(answerFileDialog(path));
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
     ASSERT_TRUE(form->BitBtnDo->isEnabled());
 

@@ -4,12 +4,11 @@
 // open-file dialog answered as a user would.
 
 #include "app/tform1.h"
+#include "tests/support/filedialoganswer.h"
 #include "tests/support/modalcloser.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,18 +38,7 @@ protected:
     // closed and before the program reads the file.
     static ModalCloser::Action choose(const QString &path, std::function<void()> afterwards = {})
     {
-        return [path, afterwards](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            // Typed into the name box, as a user would (selectFile() leaves a box that has
-            // the focus alone).
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-            static_cast<QDialog *>(dialog)->accept(); // Open, as the button does
-            if (afterwards)
-                afterwards();
-        };
+        return answerFileDialog(path, std::move(afterwards));
     }
 
     void clickSelectFile() { QTest::mouseClick(form.BitBtnSelectFile, Qt::LeftButton); }
