@@ -1,11 +1,10 @@
 // Closing the main window ends the program's event loop, also when the start-up hint cannot
 // write the user's "do not show again" (no Options folder): the failed write is shown once,
 // then the program ends, leaving no window behind.
-#include "app/tform1.h"
+#include "closeway.h"
 #include "components/hint/tfrmhint.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/programfolderoverride.h"
-#include "toolkit/guardedapplication.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -15,21 +14,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
-struct ExitWay {
-    const char *name;
-    std::function<void(TForm1 &)> act;
-};
-
-void PrintTo(const ExitWay &way, std::ostream *os)
-{
-    *os << way.name;
-}
-
-class MainWindowExitWithTheHintTicked : public ::testing::TestWithParam<ExitWay> {};
+class MainWindowExitWithTheHintTicked : public ::testing::TestWithParam<CloseWay> {};
 
 TEST_P(MainWindowExitWithTheHintTicked, ReportsTheFailedWriteOnceAndEndsTheEventLoop)
 {
@@ -51,13 +38,7 @@ TEST_P(MainWindowExitWithTheHintTicked, ReportsTheFailedWriteOnceAndEndsTheEvent
         acted = true;
         GetParam().act(form);
     });
-    // A watchdog so that a loop that does not end fails the test instead of hanging it. It
-    // lives in this test only, so a later test's loop never meets it.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(60000);
-    EXPECT_EQ(toolkit::GuardedApplication::instance()->run(form), 0) << "the loop did not end";
+    EXPECT_EQ(runUntilTheLoopEnds(form, 60000), 0) << "the loop did not end";
 
     EXPECT_TRUE(acted);
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
@@ -70,14 +51,14 @@ TEST_P(MainWindowExitWithTheHintTicked, ReportsTheFailedWriteOnceAndEndsTheEvent
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MainWindowExitWithTheHintTicked,
-    ::testing::Values(ExitWay{"ExitButton",
-                              [](TForm1 &f) { QTest::mouseClick(f.BitBtn2, Qt::LeftButton); }},
-                      ExitWay{"Esc",
-                              [](TForm1 &f) {
-                                  f.BitBtn1->setFocus();
-                                  QTest::keyClick(f.BitBtn1, Qt::Key_Escape);
-                              }},
-                      ExitWay{"CloseBox", [](TForm1 &f) { f.windowHandle()->close(); }}),
+    ::testing::Values(CloseWay{"ExitButton",
+                               [](TForm1 &f) { QTest::mouseClick(f.BitBtn2, Qt::LeftButton); }},
+                      CloseWay{"Esc",
+                               [](TForm1 &f) {
+                                   f.BitBtn1->setFocus();
+                                   QTest::keyClick(f.BitBtn1, Qt::Key_Escape);
+                               }},
+                      CloseWay{"CloseBox", [](TForm1 &f) { f.windowHandle()->close(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "app/startupwindows.h"
+#include "closeway.h"
 #include "components/msgform/tmsgform.h"
 #include "components/scriptview/scriptview.h"
 #include "expectedtexts.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/qstringprint.h"
-#include "toolkit/guardedapplication.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -93,16 +93,6 @@ TEST(MainWindow, TabOrderRunsFromTheSelectorThroughTheButtons)
     EXPECT_EQ(chain, expected);
 }
 
-struct CloseWay {
-    const char *name;
-    std::function<void(TForm1 &)> act;
-};
-
-void PrintTo(const CloseWay &way, std::ostream *os)
-{
-    *os << way.name;
-}
-
 class MainWindowCloses : public ::testing::TestWithParam<CloseWay> {};
 
 TEST_P(MainWindowCloses, AndTheEventLoopEnds)
@@ -115,13 +105,7 @@ TEST_P(MainWindowCloses, AndTheEventLoopEnds)
         acted = true;
         GetParam().act(form);
     });
-    // A watchdog so that a window that does not close fails the test instead of hanging.
-    // It lives in this test only, so a later test's loop never meets it.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(5000);
-    EXPECT_EQ(toolkit::GuardedApplication::instance()->run(form), 0);
+    EXPECT_EQ(runUntilTheLoopEnds(form, 5000), 0);
     EXPECT_TRUE(acted);
     EXPECT_FALSE(form.isVisible());
 }

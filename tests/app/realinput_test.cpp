@@ -4,6 +4,7 @@
 // Run by tests/support/run-with-window-manager, with and without a window manager.
 #include "app/startupwindows.h"
 #include "startupfixture.h"
+#include "tests/support/filedialoganswer.h"
 #include "tests/support/modalcloser.h"
 #include "toolkit/codepage.h"
 
@@ -86,19 +87,6 @@ protected:
         return path;
     }
 
-    // Answers the file dialog with `path` set into its name box.
-    static ModalCloser::Action chooseFile(const QString &path)
-    {
-        return [path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        };
-    }
-
     // Queues reading the next message window's lines, then OK.
     void expectMessage(QStringList *lines)
     {
@@ -164,7 +152,7 @@ TEST_F(RealInput, ClicksAndKeysWhileAScriptLoadsDoNothingAfterwards)
         EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})); // exit's key
     });
     whileLoading.start();
-    closer.then(chooseFile(big));
+    closer.then(answerFileDialog(big));
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
     whileLoading.stop();
 
@@ -179,7 +167,7 @@ TEST_F(RealInput, ClicksAndKeysWhileAScriptLoadsDoNothingAfterwards)
     // The run happens when the enabled button is pressed, once.
     const QString small =
         writeScript(QStringLiteral("small.sql"), "INSERT INTO T VALUES (1, 'pressed');\r\n");
-    closer.then(chooseFile(small));
+    closer.then(answerFileDialog(small));
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
     EXPECT_EQ(runWithARealClick(), QStringList{kSuccess});
     EXPECT_EQ(batchesInCompany1(), 1);
@@ -193,7 +181,7 @@ TEST_F(RealInput, ClicksAndKeysDuringARunDoNothingAfterwards)
     const QString script =
         writeScript(QStringLiteral("slow.sql"),
                     "WAITFOR DELAY '00:01:00';\r\nINSERT INTO T VALUES (1, 'ran');\r\n");
-    closer.then(chooseFile(script));
+    closer.then(answerFileDialog(script));
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
     ASSERT_TRUE(form->BitBtnDo->isEnabled());
 

@@ -3,11 +3,8 @@
 // The real main window against the stand-in, driven as a user runs a script, and the run
 // journal read back from its file.
 
-#include "app/startupwindows.h"
-#include "components/scriptview/scriptview.h"
-#include "connection/dbtable.h"
-#include "startupfixture.h"
-#include "tests/support/modalcloser.h"
+#include "mainwindowfixture.h"
+#include "tests/support/filedialoganswer.h"
 
 #include <QDialog>
 #include <QDirIterator>
@@ -53,7 +50,7 @@ struct JournalRecord {
     }
 };
 
-class RunFixture : public StartupFixture {
+class RunFixture : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -75,24 +72,6 @@ protected:
         qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
 
-    void openWindow(const QString &password = QString::fromLatin1(kPassword))
-    {
-        writeSetupFile(QString::fromLatin1(kLogin), password);
-        form = createMainWindow();
-        form->show();
-    }
-
-    void chooseCompany(int aliasId)
-    {
-        ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QString::number(aliasId)));
-    }
-
-    void loadScript(const QString &text)
-    {
-        form->Memo1->setPlainText(text);
-        form->BitBtnDo->setEnabled(true);
-    }
-
     // Writes `bytes` to a file and chooses it with the file button.
     QString chooseFile(const QByteArray &bytes, const QString &name = QStringLiteral("fix.sql"))
     {
@@ -101,14 +80,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        closer.then([path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        closer.then(answerFileDialog(path));
         QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
         EXPECT_TRUE(form->BitBtnDo->isEnabled());
         return path;
@@ -146,16 +118,6 @@ protected:
         EXPECT_EQ(closer.pending(), 0) << "a queued window never appeared";
         EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
         return lines;
-    }
-
-    QStringList batchesIn(const QString &database) const
-    {
-        QStringList texts;
-        for (const QJsonObject &line : server.journal()) {
-            if (line.value(QStringLiteral("database")).toString() == database)
-                texts << line.value(QStringLiteral("text")).toString();
-        }
-        return texts;
     }
 
     QStringList rows(const char *company) const
@@ -203,8 +165,6 @@ protected:
     }
 
     QTemporaryDir userData;
-    ModalCloser closer;
-    std::unique_ptr<TForm1> form;
 
 private:
     QByteArray m_oldDataHome;

@@ -3,6 +3,7 @@
 
 #include "app/journalcheck.h"
 #include "app/runjournal.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/qstringprint.h"
 
 #include <QDir>
@@ -233,28 +234,6 @@ TEST_F(JournalFolders, ARecordCutShortEarlierIsChainedAsItStands)
     EXPECT_TRUE(text.sliced(torn.size()).startsWith("\n==== Script run "));
 }
 
-// A disk that fills up mid-record: RLIMIT_FSIZE stands in for it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(JournalFolders, AJournalThatCannotBeWrittenAnywhereSaysSoAndLosesNothing)
 {
     const journalrecord::RunRecord record = recordOf(sampleFacts());
@@ -265,7 +244,7 @@ TEST_F(JournalFolders, AJournalThatCannotBeWrittenAnywhereSaysSoAndLosesNothing)
 
     AppendResult third;
     {
-        const FileSizeLimit full(rlim_t(before.size() + 100));
+        const QuietFileSizeLimit full(rlim_t(before.size() + 100));
         third = appendRecord(record, {folder("Logs"), folder("User/Logs")});
     }
     EXPECT_TRUE(third.path.isEmpty());

@@ -3,6 +3,7 @@
 
 #include "app/journalcheck.h"
 #include "runfixture.h"
+#include "tests/support/filesizelimit.h"
 #include "toolkit/codepage.h"
 
 #include <QCryptographicHash>
@@ -173,28 +174,6 @@ TEST_F(RunJournal, AProgramFolderThatCannotHoldLogsSendsTheJournalToTheUsersFold
     EXPECT_EQ(found.first().value(QStringLiteral("DatabaseNames")), QStringLiteral("Company2"));
 }
 
-// A disk that fills up mid-record: RLIMIT_FSIZE stands in for it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(RunJournal, AJournalThatCannotBeWrittenIsReportedAfterTheOutcomeAndLosesNothing)
 {
     openWindow();
@@ -215,7 +194,7 @@ TEST_F(RunJournal, AJournalThatCannotBeWrittenIsReportedAfterTheOutcomeAndLosesN
     expectOutcome(&shown);
     expectMessageBox(&error);
     {
-        const FileSizeLimit full(rlim_t(before.size() + 200));
+        const QuietFileSizeLimit full(rlim_t(before.size() + 200));
         QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
     }
     EXPECT_EQ(closer.pending(), 0);

@@ -1,12 +1,8 @@
 // The run button end to end: the real main window against the stand-in server, every dialog
 // answered by the test.
 
-#include "app/startupwindows.h"
-#include "components/scriptview/scriptview.h"
-#include "connection/dbquery.h"
-#include "connection/dbtable.h"
-#include "startupfixture.h"
-#include "tests/support/modalcloser.h"
+#include "scriptrunfixture.h"
+#include "tests/support/filedialoganswer.h"
 #include "toolkit/codepage.h"
 
 #include <QCursor>
@@ -26,47 +22,8 @@
 
 namespace {
 
-// The system's texts, copied once.
-const QString kSuccess = QStringLiteral("عمليات با موفقيت انجام شد");
-const QString kFailure = QStringLiteral("عمليات با موفقيت انجام نشد");
-const QString kErrorEquals = QStringLiteral("خطا =");
-const QString kLineEquals = QStringLiteral("سطر =");
-const QString kNoFile = QStringLiteral("فايلي انتخاب نشده است");
-
-// What the window showed while an outcome message was up.
-struct Outcome {
-    QStringList lines; // the message's lines
-    bool runEnabled = true;
-    bool selectFileEnabled = true;
-    bool progressVisible = false;
-    int progress = -1;
-    std::optional<Qt::CursorShape> cursor; // the application-wide cursor, if any
-    bool running = false;
-};
-
-class ScriptRun : public StartupFixture {
+class ScriptRun : public ScriptRunFixture {
 protected:
-    void SetUp() override
-    {
-        StartupFixture::SetUp();
-        for (const char *company : {"Company1", "Company2"})
-            server.createDatabase(QString::fromLatin1(company),
-                                  QStringLiteral("CREATE TABLE T(Id INTEGER, Note TEXT);"));
-    }
-
-    // The window after a start with the set-up login; `password` may make the login fail.
-    void openWindow(const QString &password = QString::fromLatin1(kPassword))
-    {
-        writeSetupFile(QString::fromLatin1(kLogin), password);
-        form = createMainWindow();
-        form->show();
-    }
-
-    void chooseCompany(int aliasId)
-    {
-        ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QString::number(aliasId)));
-    }
-
     // Writes `text` to a cp1256 file and chooses it with the file button, as the user does.
     void loadScript(const QString &text)
     {
@@ -79,90 +36,11 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
         file.close();
-        closer.then(chooseFile(path));
+        closer.then(answerFileDialog(path));
         QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
         ASSERT_TRUE(form->BitBtnDo->isEnabled());
     }
 
-    // Answers the file dialog with `path`, typed into its name box.
-    static ModalCloser::Action chooseFile(const QString &path)
-    {
-        return [path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        };
-    }
-
-    // Queues reading the next message window and the main window's state, then OK.
-    void expectOutcome(Outcome *outcome)
-    {
-        closer.then([this, outcome](QWidget *modal) {
-            auto *label = modal->findChild<QWidget *>(QStringLiteral("MsgLabel"));
-            ASSERT_NE(label, nullptr) << "not a message window";
-            QStringList lines = label->property("caption").toString().split(QLatin1Char('\r'));
-            lines.removeLast(); // every line ends in CR
-            outcome->lines = lines;
-            outcome->runEnabled = form->BitBtnDo->isEnabled();
-            outcome->selectFileEnabled = form->BitBtnSelectFile->isEnabled();
-            outcome->progressVisible = form->ProgressBar1->isVisible();
-            outcome->progress = form->ProgressBar1->value();
-            if (const QCursor *cursor = QGuiApplication::overrideCursor())
-                outcome->cursor = cursor->shape();
-            outcome->running = form->isRunning();
-            QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
-        });
-    }
-
-    // Presses the run button and returns what the outcome message showed.
-    Outcome run()
-    {
-        Outcome outcome;
-        expectOutcome(&outcome);
-        QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
-        EXPECT_EQ(closer.pending(), 0) << "a queued dialog never appeared";
-        EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
-        return outcome;
-    }
-
-    void expectIdleAfterTheRun()
-    {
-        EXPECT_TRUE(form->BitBtnDo->isEnabled());
-        EXPECT_TRUE(form->BitBtnSelectFile->isEnabled());
-        EXPECT_FALSE(form->ProgressBar1->isVisible());
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(form->isRunning());
-        // The run's command object is released.
-        EXPECT_TRUE(form->findChildren<db::DbQuery *>().isEmpty());
-    }
-
-    QStringList rows(const char *company) const
-    {
-        return server.queryDatabase(QString::fromLatin1(company),
-                                    QStringLiteral("SELECT Note FROM T ORDER BY rowid"));
-    }
-
-    // The batches the server received on connections that ran in `database`.
-    QStringList batchesIn(const QString &database) const
-    {
-        QStringList texts;
-        for (const QJsonObject &line : server.journal()) {
-            if (line.value(QStringLiteral("database")).toString() == database)
-                texts << line.value(QStringLiteral("text")).toString();
-        }
-        return texts;
-    }
-
-    static QStringList failureLines(const QString &text, const QString &line = QString())
-    {
-        return {kFailure, kErrorEquals, text, line, QString(), QString()};
-    }
-
-    ModalCloser closer;
-    std::unique_ptr<TForm1> form;
     int m_scriptFiles = 0;
 };
 
@@ -455,7 +333,7 @@ TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreak
     file.write(bytes);
     file.close();
 
-    closer.then(chooseFile(path));
+    closer.then(answerFileDialog(path));
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
     ASSERT_TRUE(form->BitBtnDo->isEnabled());
 

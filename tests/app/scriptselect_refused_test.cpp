@@ -1,58 +1,21 @@
 // Files the loader refuses, chosen through the main window's file button: the view is
 // emptied, the error box names the file and the line, and the run button keeps its state.
-#include "app/tform1.h"
 #include "components/scriptview/scriptview.h"
-#include "tests/support/modalcloser.h"
+#include "selectfilefixture.h"
 #include "tests/support/qstringprint.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 namespace {
 
-class SelectRefusedFile : public ::testing::Test {
+class SelectRefusedFile : public SelectFileFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = QDir(folder.path()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     // Names `path` in the dialog and opens it; `next` answers the window after the dialog.
     void choose(const QString &path, ModalCloser::Action next = {})
     {
-        closer.then([path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        closer.then(SelectFileFixture::choose(path));
         if (next)
             closer.then(next);
-        QTest::mouseClick(form.BitBtnSelectFile, Qt::LeftButton);
+        clickSelectFile();
     }
-
-    QTemporaryDir folder;
-    TForm1 form;
-    ModalCloser closer;
 };
 
 TEST_F(SelectRefusedFile, AFileHoldingNulIsRefusedNamingItsLine)

@@ -1,16 +1,6 @@
-#include "app/tform1.h"
 #include "components/scriptview/scriptview.h"
-#include "tests/support/modalcloser.h"
+#include "selectfilefixture.h"
 #include "tests/support/qstringprint.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -20,44 +10,8 @@ namespace {
 
 // Choosing a script through the main window's file button, with the real open-file dialog
 // answered as a user would.
-class SelectFile : public ::testing::Test {
+class SelectFile : public SelectFileFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = QDir(folder.path()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    // Names `path` in the dialog and presses Open; `afterwards` runs once the dialog has
-    // closed and before the program reads the file.
-    static ModalCloser::Action choose(const QString &path, std::function<void()> afterwards = {})
-    {
-        return [path, afterwards](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            // Typed into the name box, as a user would (selectFile() leaves a box that has
-            // the focus alone).
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-            static_cast<QDialog *>(dialog)->accept(); // Open, as the button does
-            if (afterwards)
-                afterwards();
-        };
-    }
-
-    void clickSelectFile() { QTest::mouseClick(form.BitBtnSelectFile, Qt::LeftButton); }
-
     QStringList shownLines() const
     {
         QStringList lines;
@@ -72,10 +26,6 @@ protected:
         clickSelectFile();
         ASSERT_EQ(shownLines(), (QStringList{"SELECT 1", "GO", "SELECT 2"}));
     }
-
-    QTemporaryDir folder;
-    TForm1 form;
-    ModalCloser closer;
 };
 
 TEST_F(SelectFile, DialogOffersTheThreeChoicesWithTheFirstSelected)

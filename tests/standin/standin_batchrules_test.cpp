@@ -7,6 +7,7 @@
 #include "odbcclient.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
+#include "tsqlclient.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -214,20 +215,22 @@ TEST_P(StandinBatchRules, LeavesTheRowsAndSendsTheErrorsSqlServerWould)
 INSTANTIATE_TEST_SUITE_P(Batches, StandinBatchRules, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A stand-in, not yet started, whose login "sa" opens Company1, set up as every case's
+// database.
+void addCompany1(StandinProcess &server)
+{
+    server.addLogin(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("Company1"));
+    server.createDatabase(QStringLiteral("Company1"), kSetup);
+}
+
 TEST(StandinBatchRulesWire, ErrorInsideATriggerCarriesTheTriggersNameAndLine)
 {
     StandinProcess server;
-    server.addLogin(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("Company1"));
-    server.createDatabase(QStringLiteral("Company1"), kSetup);
+    addCompany1(server);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
     QProcess tsql;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TDSVER"), QStringLiteral("7.4"));
-    tsql.setProcessEnvironment(environment);
-    tsql.setProcessChannelMode(QProcess::MergedChannels);
-    tsql.start(QStringLiteral("tsql"), {"-H", server.host(), "-p", QString::number(server.port()),
-                                        "-U", "sa", "-P", "pw", "-J", "UTF-8", "-o", "q"});
+    startTsql(tsql, server);
     ASSERT_TRUE(tsql.waitForStarted(5000)) << tsql.errorString().toStdString();
     tsql.write("INSERT INTO Customers VALUES (2, '');\n"
                "INSERT INTO Orders VALUES (1, 2);\n"
@@ -248,8 +251,7 @@ TEST(StandinBatchRulesWire, ErrorInsideATriggerCarriesTheTriggersNameAndLine)
 TEST(StandinBatchRulesConnection, TransactionLeftOpenIsRolledBackWhenTheClientLeaves)
 {
     StandinProcess server;
-    server.addLogin(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("Company1"));
-    server.createDatabase(QStringLiteral("Company1"), kSetup);
+    addCompany1(server);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
     {
@@ -268,8 +270,7 @@ TEST(StandinBatchRulesConnection, TransactionLeftOpenIsRolledBackWhenTheClientLe
 TEST(StandinBatchRulesConnection, XactAbortSetInAnEarlierBatchHolds)
 {
     StandinProcess server;
-    server.addLogin(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("Company1"));
-    server.createDatabase(QStringLiteral("Company1"), kSetup);
+    addCompany1(server);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
     OdbcClient client;

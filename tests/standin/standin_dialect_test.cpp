@@ -4,6 +4,7 @@
 #include "standin/tsqlfunctions.h"
 #include "standin/tsqlrewrite.h"
 #include "tests/support/standinprocess.h"
+#include "tsqlclient.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -239,13 +240,7 @@ TEST_F(DialectClientTest, EveryFormThroughTsql)
     for (const ClientCase &c : clientCases()) {
         SCOPED_TRACE(c.name);
         QProcess tsql;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TDSVER"), QStringLiteral("7.4"));
-        tsql.setProcessEnvironment(environment);
-        tsql.setProcessChannelMode(QProcess::MergedChannels);
-        tsql.start(QStringLiteral("tsql"),
-                   {"-H", server.host(), "-p", QString::number(server.port()), "-U", "sa", "-P",
-                    "pw", "-J", "UTF-8", "-o", "q"});
+        startTsql(tsql, server);
         ASSERT_TRUE(tsql.waitForStarted(5000)) << tsql.errorString().toStdString();
         tsql.write((c.sql + QStringLiteral("\ngo\n")).toUtf8());
         tsql.closeWriteChannel();

@@ -1,5 +1,6 @@
 // The stand-in seen through FreeTDS's own command-line client `tsql`.
 #include "tests/support/standinprocess.h"
+#include "tsqlclient.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ TEST(StandinTsqlTest, TsqlCreatesInsertsSelectsAndSeesMessages)
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
 
     QProcess tsql;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TDSVER"), QStringLiteral("7.4"));
-    tsql.setProcessEnvironment(environment);
-    tsql.setProcessChannelMode(QProcess::MergedChannels);
-    tsql.start(QStringLiteral("tsql"), {"-H", server.host(), "-p", QString::number(server.port()),
-                                        "-U", "sa", "-P", "pw", "-J", "UTF-8", "-o", "q"});
+    startTsql(tsql, server);
     ASSERT_TRUE(tsql.waitForStarted(5000)) << tsql.errorString().toStdString();
     const QString script = QStringLiteral("CREATE TABLE t (i INTEGER, r REAL, s TEXT);\n"
                                           "INSERT INTO t VALUES (42, 3.25, '%1');\n"

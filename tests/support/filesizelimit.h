@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 #include <sys/resource.h>
 
 // Lowers the process's file-size limit (`ulimit -f`) while it lives: a write past it fails
@@ -26,4 +28,29 @@ public:
 private:
     rlimit m_before{};
     bool m_ok = false;
+};
+
+// A disk that fills up mid-write: the same limit, with SIGXFSZ ignored while it lives, so that
+// a write past it fails (EFBIG) and the process goes on.
+class QuietFileSizeLimit {
+public:
+    explicit QuietFileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~QuietFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    QuietFileSizeLimit(const QuietFileSizeLimit &) = delete;
+    QuietFileSizeLimit &operator=(const QuietFileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
 };
