@@ -42,10 +42,12 @@ TEST(BatchLimit, SmallBatchesKeepTheDefaultLargeOnesAskForALargerPacket)
         const int size = db::packetSizeForBatch(c.bytes);
         EXPECT_EQ(size, c.packetSize);
         // The size chosen always carries the batch.
-        if (size > 0)
+        if (size > 0) {
             EXPECT_GE(db::largestBatchBytes(size), c.bytes);
-        if (size > 8000)
+        }
+        if (size > 8000) {
             EXPECT_LT(db::largestBatchBytes(size - 1), c.bytes);
+        }
     }
     EXPECT_TRUE(db::fitsDefaultPacketSize(db::largestBatchBytes(4096)));
     EXPECT_FALSE(db::fitsDefaultPacketSize(db::largestBatchBytes(4096) + 1));
