@@ -197,6 +197,118 @@ void emit(const std::vector<Piece> &pieces, size_t from, size_t to, std::string 
     }
 }
 
+// The name the length check of a column gets; the error mapping knows it by its prefix.
+constexpr std::string_view kLengthCheckPrefix = "standin_8152_";
+
+// The declared length of a character type ("nvarchar(10)" -> 10); 0 for any other type,
+// for max and for a length that is not a plain number.
+long long declaredTextLength(const std::string &type)
+{
+    const size_t open = type.find('(');
+    if (open == std::string::npos)
+        return 0;
+    const std::string name = asciiUpper(type.substr(0, open));
+    if (name != "NVARCHAR" && name != "VARCHAR" && name != "NCHAR" && name != "CHAR")
+        return 0;
+    const std::string length = type.substr(open + 1, type.size() - open - 2);
+    if (length.empty() || length.size() > 4 ||
+        !std::all_of(length.begin(), length.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return 0;
+    return std::stoll(length);
+}
+
+// A column's name unquoted ([Name], "Name", `Name` -> Name).
+std::string unquotedName(const Piece &piece)
+{
+    if (piece.kind != Piece::QuotedName || piece.text.size() < 2)
+        return std::string(piece.text);
+    return std::string(piece.text.substr(1, piece.text.size() - 2));
+}
+
+// Each column of a CREATE TABLE declared CHAR, VARCHAR, NCHAR or NVARCHAR(n) gets a CHECK
+// that refuses text longer than n (trailing blanks aside, as SQL Server cuts them without
+// an error), since SQLite stores any length. The check goes right after the type, on the
+// same line, so no line moves.
+std::vector<Piece> withLengthChecks(const std::vector<Piece> &pieces,
+                                    std::vector<std::string> &storage)
+{
+    std::vector<std::pair<size_t, std::string>> checks; // before piece index, text
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!isWord(pieces, i, "CREATE"))
+            continue;
+        size_t j = skipGaps(pieces, i + 1);
+        if (isWord(pieces, j, "TEMP") || isWord(pieces, j, "TEMPORARY"))
+            j = skipGaps(pieces, j + 1);
+        if (!isWord(pieces, j, "TABLE"))
+            continue;
+        size_t k = j + 1;
+        while (k < pieces.size() && !isPunct(pieces, k, '(') && !isPunct(pieces, k, ';') &&
+               !isWord(pieces, k, "AS"))
+            ++k;
+        if (!isPunct(pieces, k, '('))
+            continue;
+        int depth = 0;
+        bool columnStarts = true;
+        size_t m = k + 1;
+        for (; m < pieces.size(); ++m) {
+            if (pieces[m].kind == Piece::Gap)
+                continue;
+            if (columnStarts) {
+                columnStarts = false;
+                const bool named =
+                    pieces[m].kind == Piece::QuotedName ||
+                    (pieces[m].kind == Piece::Word && !isWord(pieces, m, "CONSTRAINT") &&
+                     !isWord(pieces, m, "PRIMARY") && !isWord(pieces, m, "UNIQUE") &&
+                     !isWord(pieces, m, "CHECK") && !isWord(pieces, m, "FOREIGN"));
+                // (a quoted name across lines would move the lines after it)
+                if (named && pieces[m].text.find('\n') == std::string_view::npos) {
+                    const auto type = parseType(pieces, m + 1);
+                    const long long length = type ? declaredTextLength(type->second) : 0;
+                    if (length > 0) {
+                        std::string name = unquotedName(pieces[m]);
+                        for (size_t q = 0; (q = name.find('"', q)) != std::string::npos; q += 2)
+                            name.insert(q, 1, '"');
+                        const std::string column(pieces[m].text);
+                        checks.emplace_back(type->first,
+                                            " CONSTRAINT \"" + std::string(kLengthCheckPrefix) +
+                                                name + "\" CHECK (typeof(" + column +
+                                                ") <> 'text' OR length(rtrim(" + column +
+                                                ", ' ')) <= " + std::to_string(length) + ")");
+                    }
+                    if (type)
+                        m = type->first - 1;
+                    continue;
+                }
+            }
+            if (isPunct(pieces, m, '(')) {
+                ++depth;
+            } else if (isPunct(pieces, m, ')')) {
+                if (depth-- == 0)
+                    break;
+            } else if (isPunct(pieces, m, ',') && depth == 0) {
+                columnStarts = true;
+            }
+        }
+        i = m;
+    }
+    if (checks.empty())
+        return pieces;
+    storage.reserve(checks.size());
+    std::vector<Piece> out;
+    out.reserve(pieces.size() + checks.size());
+    size_t next = 0;
+    for (size_t i = 0; i <= pieces.size(); ++i) {
+        while (next < checks.size() && checks[next].first == i) {
+            storage.push_back(std::move(checks[next++].second));
+            out.push_back({Piece::Gap, storage.back()});
+        }
+        if (i < pieces.size())
+            out.push_back(pieces[i]);
+    }
+    return out;
+}
+
 // `word` in lower case.
 bool startsWithIgnoringCase(std::string_view text, size_t at, std::string_view word)
 {
@@ -239,6 +351,15 @@ bool mayNeedRewrite(std::string_view text)
                 startsWithIgnoringCase(text, i, "cast"))
                 return true;
             break;
+        case '(': {
+            // char(n), nvarchar (n), ...: a column may need its length check
+            size_t at = i;
+            while (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1])))
+                --at;
+            if (at >= 4 && startsWithIgnoringCase(text, at - 4, "char"))
+                return true;
+            break;
+        }
         default:
             break;
         }
@@ -252,7 +373,8 @@ std::string rewriteForSqlite(std::string text)
 {
     if (!mayNeedRewrite(text))
         return text;
-    const std::vector<Piece> pieces = cut(text);
+    std::vector<std::string> storage;
+    const std::vector<Piece> pieces = withLengthChecks(cut(text), storage);
     std::string out;
     out.reserve(text.size() + 64);
     emit(pieces, 0, pieces.size(), out);

@@ -57,6 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT standin_convert('INT', f(a, b) ), CAST(c AS real);"},
         RewriteCase{"NestedCast", "SELECT CAST(CAST(a AS int) AS nvarchar(max));",
                     "SELECT standin_convert('nvarchar(max)', standin_convert('int', a ) );"},
+        RewriteCase{"LengthChecksOnCharacterColumns",
+                    "CREATE TABLE t (a NVARCHAR(5) NOT NULL, [b c] char (2),\n"
+                    " d varchar(max), e INT, f nvarchar, CONSTRAINT pk PRIMARY KEY (a));",
+                    "CREATE TABLE t (a NVARCHAR(5) CONSTRAINT \"standin_8152_a\" CHECK "
+                    "(typeof(a) <> 'text' OR length(rtrim(a, ' ')) <= 5) NOT NULL, [b c] char (2) "
+                    "CONSTRAINT \"standin_8152_b c\" CHECK (typeof([b c]) <> 'text' OR "
+                    "length(rtrim([b c], ' ')) <= 2),\n"
+                    " d varchar(max), e INT, f nvarchar, CONSTRAINT pk PRIMARY KEY (a));"},
+        RewriteCase{"NoLengthChecksOutsideCreateTable",
+                    "CREATE TABLE t AS SELECT CAST(a AS char(2)) FROM u; SELECT 'varchar(3)';",
+                    "CREATE TABLE t AS SELECT standin_convert('char(2)', a ) FROM u; SELECT "
+                    "'varchar(3)';"},
         RewriteCase{"LineBreaksKept", "SELECT CAST(a\nAS\nint), CONVERT(\nint, b);",
                     "SELECT standin_convert('int', a\n)\n, standin_convert('int',\n b);"},
         RewriteCase{"LineBreakBeforeTheCastsParenthesisKept",
