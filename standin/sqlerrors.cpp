@@ -313,6 +313,7 @@ int32_t sqlServerErrorNumber(const std::string &m)
         {"Conversion failed when converting", 245},
         {"overflowed an", 248},
         {"Arithmetic overflow error", 8115},
+        {"Divide by zero error encountered.", 8134},
     };
     for (const auto &[fragment, number] : table) {
         if (m.find(fragment) != std::string::npos)

@@ -112,6 +112,161 @@ bool castNeedsHelp(const std::string &type)
                        [&](const char *candidate) { return name == candidate; });
 }
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Just past the ')' that closes the '(' at `open`; kNone when it is not closed before `to`.
+size_t pastClosingParen(const std::vector<Piece> &pieces, size_t open, size_t to)
+{
+    int depth = 0;
+    for (size_t i = open; i < to; ++i) {
+        if (isPunct(pieces, i, '('))
+            ++depth;
+        else if (isPunct(pieces, i, ')') && --depth == 0)
+            return i + 1;
+    }
+    return kNone;
+}
+
+// Words that never stand alone as an operand: after `/` they end the guard's search.
+bool isOperatorKeyword(std::string_view word)
+{
+    static const char *const words[] = {
+        "NOT",   "SELECT", "FROM",  "WHERE",  "AND",     "OR",     "IS",      "IN",
+        "LIKE",  "GLOB",   "MATCH", "REGEXP", "BETWEEN", "THEN",   "ELSE",    "WHEN",
+        "END",   "AS",     "ON",    "BY",     "COLLATE", "ESCAPE", "UNION",   "GROUP",
+        "ORDER", "HAVING", "LIMIT", "VALUES", "SET",     "ISNULL", "NOTNULL", "DISTINCT"};
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char *w) { return equalsIgnoringAsciiCase(word, w); });
+}
+
+bool startsWithDigit(std::string_view text)
+{
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]));
+}
+
+// Unary -, + and ~, then one operand: a string, a number (1, 2.5, .5, 1e-3), a name (a,
+// t.a, [t].[a]), a call, a parenthesised expression or CASE ... END, x'..'. Returns the
+// piece after it; kNone for anything else.
+size_t pastUnaryOperand(const std::vector<Piece> &pieces, size_t i, size_t to)
+{
+    i = skipGaps(pieces, i);
+    while (i < to &&
+           (isPunct(pieces, i, '-') || isPunct(pieces, i, '+') || isPunct(pieces, i, '~')))
+        i = skipGaps(pieces, i + 1);
+    if (i >= to)
+        return kNone;
+    const Piece &piece = pieces[i];
+    if (piece.kind == Piece::String)
+        return i + 1;
+    if (isPunct(pieces, i, '('))
+        return pastClosingParen(pieces, i, to);
+    if (isPunct(pieces, i, '.')) // .5
+        return i + 1 < to && pieces[i + 1].kind == Piece::Word &&
+                       startsWithDigit(pieces[i + 1].text)
+                   ? i + 2
+                   : kNone;
+    if (isWord(pieces, i, "CASE")) {
+        int depth = 0;
+        for (size_t k = i; k < to; ++k) {
+            if (isWord(pieces, k, "CASE"))
+                ++depth;
+            else if (isWord(pieces, k, "END") && --depth == 0)
+                return k + 1;
+        }
+        return kNone;
+    }
+    if (piece.kind == Piece::Word && isOperatorKeyword(piece.text))
+        return kNone;
+    if (piece.kind != Piece::Word && piece.kind != Piece::QuotedName)
+        return kNone;
+    if (piece.kind == Piece::Word && (piece.text == "x" || piece.text == "X") && i + 1 < to &&
+        pieces[i + 1].kind == Piece::String)
+        return i + 2; // a blob literal
+    // name.name... or a number's digits.digits
+    size_t end = i + 1;
+    while (end + 1 < to && isPunct(pieces, end, '.') &&
+           (pieces[end + 1].kind == Piece::Word || pieces[end + 1].kind == Piece::QuotedName))
+        end += 2;
+    const std::string_view last = pieces[end - 1].text;
+    if (startsWithDigit(pieces[i].text)) {
+        // 1e-3: the exponent's sign is a piece of its own
+        if ((last.back() == 'e' || last.back() == 'E') && end + 1 < to &&
+            (isPunct(pieces, end, '-') || isPunct(pieces, end, '+')) &&
+            pieces[end + 1].kind == Piece::Word && startsWithDigit(pieces[end + 1].text))
+            end += 2;
+        if (isPunct(pieces, end, '.')) // 2.
+            return kNone;
+        return end;
+    }
+    if (isPunct(pieces, end, '.'))
+        return kNone;
+    const size_t open = skipGaps(pieces, end);
+    return isPunct(pieces, open, '(') ? pastClosingParen(pieces, open, to) : end;
+}
+
+// The divisor after the `/` or `%` at `i`, as SQLite binds it: an operand with the
+// operators that bind tighter than division (||, ->, ->>, COLLATE). Returns the piece
+// after it; kNone when it is not a form known here.
+size_t pastDivisor(const std::vector<Piece> &pieces, size_t i, size_t to)
+{
+    size_t end = pastUnaryOperand(pieces, i + 1, to);
+    while (end != kNone) {
+        const size_t k = skipGaps(pieces, end);
+        if (isPunct(pieces, k, '|') && isPunct(pieces, k + 1, '|')) {
+            end = pastUnaryOperand(pieces, k + 2, to);
+        } else if (isPunct(pieces, k, '-') && isPunct(pieces, k + 1, '>')) {
+            end = pastUnaryOperand(pieces, isPunct(pieces, k + 2, '>') ? k + 3 : k + 2, to);
+        } else if (isWord(pieces, k, "COLLATE")) {
+            const size_t name = skipGaps(pieces, k + 1);
+            end = name < to && (pieces[name].kind == Piece::Word ||
+                                pieces[name].kind == Piece::QuotedName)
+                      ? name + 1
+                      : kNone;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
+// Pieces of CREATE TABLE, CREATE INDEX and ALTER TABLE statements: their expressions
+// (CHECK, DEFAULT, indexed and generated columns) take no function that may fail, so
+// their divisions stay SQLite's.
+std::vector<bool> unguardedPieces(const std::vector<Piece> &pieces)
+{
+    std::vector<bool> unguarded(pieces.size(), false);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t next = skipGaps(pieces, i + 1);
+        const size_t after = skipGaps(pieces, next + 1);
+        const bool starts =
+            (isWord(pieces, i, "CREATE") &&
+             (isWord(pieces, next, "TABLE") || isWord(pieces, next, "INDEX") ||
+              isWord(pieces, next, "TEMP") || isWord(pieces, next, "TEMPORARY") ||
+              isWord(pieces, next, "VIRTUAL") ||
+              (isWord(pieces, next, "UNIQUE") && isWord(pieces, after, "INDEX")))) ||
+            (isWord(pieces, i, "ALTER") && isWord(pieces, next, "TABLE"));
+        if (!starts)
+            continue;
+        int depth = 0;
+        size_t k = i;
+        for (; k < pieces.size(); ++k) {
+            if (isPunct(pieces, k, '('))
+                ++depth;
+            else if (isPunct(pieces, k, ')'))
+                --depth;
+            else if (depth <= 0 && isPunct(pieces, k, ';'))
+                break;
+            else if (k > i && pieces[k].kind == Piece::Word && isStatementKeyword(pieces[k].text) &&
+                     k > 0 && pieces[k - 1].kind == Piece::Gap &&
+                     pieces[k - 1].text.find('\n') != std::string_view::npos && depth <= 0)
+                break;
+            unguarded[k] = true;
+        }
+        i = k;
+    }
+    return unguarded;
+}
+
 // The line breaks of pieces that are dropped, so that later lines keep their numbers.
 void keepLineBreaks(const std::vector<Piece> &pieces, size_t from, size_t to, std::string &out)
 {
@@ -121,7 +276,8 @@ void keepLineBreaks(const std::vector<Piece> &pieces, size_t from, size_t to, st
             '\n');
 }
 
-void emit(const std::vector<Piece> &pieces, size_t from, size_t to, std::string &out)
+void emit(const std::vector<Piece> &pieces, const std::vector<bool> &unguarded, size_t from,
+          size_t to, std::string &out)
 {
     static const std::pair<std::string_view, std::string_view> variables[] = {
         {"@@VERSION", "standin_version()"},
@@ -185,10 +341,24 @@ void emit(const std::vector<Piece> &pieces, size_t from, size_t to, std::string 
             if (type && close < to && isPunct(pieces, close, ')') && castNeedsHelp(type->second)) {
                 out += "standin_convert('" + type->second + "', ";
                 keepLineBreaks(pieces, i + 1, open, out);
-                emit(pieces, open + 1, as, out);
+                emit(pieces, unguarded, open + 1, as, out);
                 out += ')';
                 keepLineBreaks(pieces, as, close, out);
                 i = close + 1;
+                continue;
+            }
+        }
+        if ((isPunct(pieces, i, '/') || isPunct(pieces, i, '%')) && !unguarded[i]) {
+            // a / b -> a / standin_nonzero(b): SQLite gives NULL where SQL Server fails (8134)
+            const size_t divisor = skipGaps(pieces, i + 1);
+            const size_t end = pastDivisor(pieces, i, to);
+            if (end != kNone) {
+                out.append(piece.text);
+                emit(pieces, unguarded, i + 1, divisor, out);
+                out += "standin_nonzero(";
+                emit(pieces, unguarded, divisor, end, out);
+                out += ')';
+                i = end;
                 continue;
             }
         }
@@ -351,6 +521,9 @@ bool mayNeedRewrite(std::string_view text)
                 startsWithIgnoringCase(text, i, "cast"))
                 return true;
             break;
+        case '/':
+        case '%':
+            return true;
         case '(': {
             // char(n), nvarchar (n), ...: a column may need its length check
             size_t at = i;
@@ -377,7 +550,7 @@ std::string rewriteForSqlite(std::string text)
     const std::vector<Piece> pieces = withLengthChecks(cut(text), storage);
     std::string out;
     out.reserve(text.size() + 64);
-    emit(pieces, 0, pieces.size(), out);
+    emit(pieces, unguardedPieces(pieces), 0, pieces.size(), out);
     return out;
 }
 

@@ -69,6 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "CREATE TABLE t AS SELECT CAST(a AS char(2)) FROM u; SELECT 'varchar(3)';",
                     "CREATE TABLE t AS SELECT standin_convert('char(2)', a ) FROM u; SELECT "
                     "'varchar(3)';"},
+        RewriteCase{
+            "DivisorsGuarded",
+            "SELECT a / b, a%b, 7 / 2.5, x / -y, 1 / 1e-3, 1 / .5, a / x'00' FROM t;",
+            "SELECT a / standin_nonzero(b), a%standin_nonzero(b), 7 / standin_nonzero(2.5), "
+            "x / standin_nonzero(-y), 1 / standin_nonzero(1e-3), 1 / standin_nonzero(.5), "
+            "a / standin_nonzero(x'00') FROM t;"},
+        RewriteCase{
+            "DivisorAsSqliteBindsIt",
+            "SELECT a / b * c, a / b + c, a / b || c, a / f(b, c) / d, a / (b / c),\n"
+            "a / t.b - 1, a / CASE WHEN b = 0 THEN 1 ELSE b END, a / b COLLATE nocase;",
+            "SELECT a / standin_nonzero(b) * c, a / standin_nonzero(b) + c, "
+            "a / standin_nonzero(b || c), a / standin_nonzero(f(b, c)) / standin_nonzero(d), "
+            "a / standin_nonzero((b / standin_nonzero(c))),\n"
+            "a / standin_nonzero(t.b) - 1, a / standin_nonzero(CASE WHEN b = 0 THEN 1 ELSE b "
+            "END), a / standin_nonzero(b COLLATE nocase);"},
+        RewriteCase{
+            "DivisionsInTableDefinitionsStrictlySqlites",
+            "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/0 -- 1/0\n, '1/0', a /\n"
+            " b, a / NOT b;",
+            "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/standin_nonzero(0) -- 1/0\n, "
+            "'1/0', a /\n standin_nonzero(b), a / NOT b;"},
         RewriteCase{"LineBreaksKept", "SELECT CAST(a\nAS\nint), CONVERT(\nint, b);",
                     "SELECT standin_convert('int', a\n)\n, standin_convert('int',\n b);"},
         RewriteCase{"LineBreakBeforeTheCastsParenthesisKept",
