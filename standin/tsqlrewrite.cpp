@@ -145,7 +145,7 @@ bool startsWithDigit(std::string_view text)
 }
 
 // Unary -, + and ~, then one operand: a string, a number (1, 2.5, .5, 1e-3), a name (a,
-// t.a, [t].[a]), a call, a parenthesised expression or CASE ... END, x'..'. Returns the
+// t.a, [t].[a]), a call, a parenthesised expression or CASE ... END, x'..', N'..'. Returns the
 // piece after it; kNone for anything else.
 size_t pastUnaryOperand(const std::vector<Piece> &pieces, size_t i, size_t to)
 {
@@ -179,9 +179,10 @@ size_t pastUnaryOperand(const std::vector<Piece> &pieces, size_t i, size_t to)
         return kNone;
     if (piece.kind != Piece::Word && piece.kind != Piece::QuotedName)
         return kNone;
-    if (piece.kind == Piece::Word && (piece.text == "x" || piece.text == "X") && i + 1 < to &&
+    if (piece.kind == Piece::Word && piece.text.size() == 1 &&
+        std::string_view("xXnN").find(piece.text[0]) != std::string_view::npos && i + 1 < to &&
         pieces[i + 1].kind == Piece::String)
-        return i + 2; // a blob literal
+        return i + 2; // x'..' or N'..'
     // name.name... or a number's digits.digits
     size_t end = i + 1;
     while (end + 1 < to && isPunct(pieces, end, '.') &&
@@ -504,6 +505,21 @@ bool mayNeedRewrite(std::string_view text)
         case '\'':
             if (i > 0 && (text[i - 1] == 'N' || text[i - 1] == 'n'))
                 return true;
+            i = skipQuotedOrComment(text, i) - 1; // a '/' or '%' in a string changes nothing
+            break;
+        case '[':
+        case '"':
+        case '`': {
+            // a quoted name: only [dbo] or "dbo" matters here
+            const size_t end = skipQuotedOrComment(text, i);
+            if (end - i == 5 && startsWithIgnoringCase(text, i + 1, "dbo"))
+                return true;
+            i = end - 1;
+            break;
+        }
+        case '-':
+            if (i + 1 < text.size() && text[i + 1] == '-')
+                i = skipQuotedOrComment(text, i) - 1;
             break;
         case 'd':
         case 'D':
@@ -522,6 +538,11 @@ bool mayNeedRewrite(std::string_view text)
                 return true;
             break;
         case '/':
+            if (i + 1 < text.size() && text[i + 1] == '*') {
+                i = skipQuotedOrComment(text, i) - 1;
+                break;
+            }
+            return true;
         case '%':
             return true;
         case '(': {

@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "'varchar(3)';"},
         RewriteCase{
             "DivisorsGuarded",
-            "SELECT a / b, a%b, 7 / 2.5, x / -y, 1 / 1e-3, 1 / .5, a / x'00' FROM t;",
+            "SELECT a / b, a%b, 7 / 2.5, x / -y, 1 / 1e-3, 1 / .5, a / x'00', a / N'2' FROM t;",
             "SELECT a / standin_nonzero(b), a%standin_nonzero(b), 7 / standin_nonzero(2.5), "
             "x / standin_nonzero(-y), 1 / standin_nonzero(1e-3), 1 / standin_nonzero(.5), "
-            "a / standin_nonzero(x'00') FROM t;"},
+            "a / standin_nonzero(x'00'), a / standin_nonzero('2') FROM t;"},
         RewriteCase{
             "DivisorAsSqliteBindsIt",
             "SELECT a / b * c, a / b + c, a / b || c, a / f(b, c) / d, a / (b / c),\n"
@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
             " b, a / NOT b;",
             "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/standin_nonzero(0) -- 1/0\n, "
             "'1/0', a /\n standin_nonzero(b), a / NOT b;"},
+        RewriteCase{"QuotesInsideQuotedNamesAndStrings", "SELECT [it's], 'it''s', \"a'\", N'x';",
+                    "SELECT [it's], 'it''s', \"a'\", 'x';"},
+        RewriteCase{"SlashesInStringsAndComments",
+                    "SELECT '1/0', '50%' /* 1/0 */ -- 1/0\n, [it's], N'x', 1/0;",
+                    "SELECT '1/0', '50%' /* 1/0 */ -- 1/0\n, [it's], 'x', 1/standin_nonzero(0);"},
         RewriteCase{"LineBreaksKept", "SELECT CAST(a\nAS\nint), CONVERT(\nint, b);",
                     "SELECT standin_convert('int', a\n)\n, standin_convert('int',\n b);"},
         RewriteCase{"LineBreakBeforeTheCastsParenthesisKept",
