@@ -160,10 +160,19 @@ size_t pastUnaryOperand(const std::vector<Piece> &pieces, size_t i, size_t to)
         return i + 1;
     if (isPunct(pieces, i, '('))
         return pastClosingParen(pieces, i, to);
+    // 1e-3, .5e-3: the exponent's sign is a piece of its own
+    auto pastExponent = [&](size_t end) {
+        const std::string_view last = pieces[end - 1].text;
+        if ((last.back() == 'e' || last.back() == 'E') && end + 1 < to &&
+            (isPunct(pieces, end, '-') || isPunct(pieces, end, '+')) &&
+            pieces[end + 1].kind == Piece::Word && startsWithDigit(pieces[end + 1].text))
+            return end + 2;
+        return end;
+    };
     if (isPunct(pieces, i, '.')) // .5
         return i + 1 < to && pieces[i + 1].kind == Piece::Word &&
                        startsWithDigit(pieces[i + 1].text)
-                   ? i + 2
+                   ? pastExponent(i + 2)
                    : kNone;
     if (isWord(pieces, i, "CASE")) {
         int depth = 0;
@@ -188,13 +197,8 @@ size_t pastUnaryOperand(const std::vector<Piece> &pieces, size_t i, size_t to)
     while (end + 1 < to && isPunct(pieces, end, '.') &&
            (pieces[end + 1].kind == Piece::Word || pieces[end + 1].kind == Piece::QuotedName))
         end += 2;
-    const std::string_view last = pieces[end - 1].text;
     if (startsWithDigit(pieces[i].text)) {
-        // 1e-3: the exponent's sign is a piece of its own
-        if ((last.back() == 'e' || last.back() == 'E') && end + 1 < to &&
-            (isPunct(pieces, end, '-') || isPunct(pieces, end, '+')) &&
-            pieces[end + 1].kind == Piece::Word && startsWithDigit(pieces[end + 1].text))
-            end += 2;
+        end = pastExponent(end);
         if (isPunct(pieces, end, '.')) // 2.
             return kNone;
         return end;

@@ -71,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "'varchar(3)';"},
         RewriteCase{
             "DivisorsGuarded",
-            "SELECT a / b, a%b, 7 / 2.5, x / -y, 1 / 1e-3, 1 / .5, a / x'00', a / N'2' FROM t;",
+            "SELECT a / b, a%b, 7 / 2.5, x / -y, 1 / 1e-3, 1 / .5e+2, a / x'00', a / N'2' FROM t;",
             "SELECT a / standin_nonzero(b), a%standin_nonzero(b), 7 / standin_nonzero(2.5), "
-            "x / standin_nonzero(-y), 1 / standin_nonzero(1e-3), 1 / standin_nonzero(.5), "
+            "x / standin_nonzero(-y), 1 / standin_nonzero(1e-3), 1 / standin_nonzero(.5e+2), "
             "a / standin_nonzero(x'00'), a / standin_nonzero('2') FROM t;"},
         RewriteCase{
             "DivisorAsSqliteBindsIt",
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
             "a / standin_nonzero(t.b) - 1, a / standin_nonzero(CASE WHEN b = 0 THEN 1 ELSE b "
             "END), a / standin_nonzero(b COLLATE nocase);"},
         RewriteCase{
-            "DivisionsInTableDefinitionsStrictlySqlites",
+            "DivisionsInTableDefinitionsStaySqlites",
             "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/0 -- 1/0\n, '1/0', a /\n"
             " b, a / NOT b;",
             "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/standin_nonzero(0) -- 1/0\n, "
