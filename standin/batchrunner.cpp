@@ -55,6 +55,22 @@ std::string restoreWrittenNames(std::string name)
         for (size_t at; (at = name.find(call)) != std::string::npos;)
             name.replace(at, call.size(), written);
     }
+    // a / standin_nonzero(b) -> a / b
+    static constexpr std::string_view nonZero = "standin_nonzero(";
+    for (size_t at; (at = name.find(nonZero)) != std::string::npos;) {
+        int depth = 1;
+        size_t close = at + nonZero.size();
+        for (; close < name.size(); ++close) {
+            if (name[close] == '(')
+                ++depth;
+            else if (name[close] == ')' && --depth == 0)
+                break;
+        }
+        if (close >= name.size())
+            break;
+        name.erase(close, 1);
+        name.erase(at, nonZero.size());
+    }
     // standin_convert('type', -> CONVERT(type,
     static constexpr std::string_view convert = "standin_convert('";
     for (size_t at; (at = name.find(convert)) != std::string::npos;) {

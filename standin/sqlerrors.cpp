@@ -305,6 +305,7 @@ int32_t sqlServerErrorNumber(const std::string &m)
         {"UNIQUE constraint failed", 2627},
         {"NOT NULL constraint failed", 515},
         {"FOREIGN KEY constraint failed", 547},
+        {"CHECK constraint failed: standin_8152_", 8152},
         {"CHECK constraint failed", 547},
         {"cannot commit - no transaction", 3902},
         {"cannot rollback - no transaction", 3903},
@@ -312,6 +313,7 @@ int32_t sqlServerErrorNumber(const std::string &m)
         {"Conversion failed when converting", 245},
         {"overflowed an", 248},
         {"Arithmetic overflow error", 8115},
+        {"Divide by zero error encountered.", 8134},
     };
     for (const auto &[fragment, number] : table) {
         if (m.find(fragment) != std::string::npos)
@@ -408,6 +410,11 @@ SqlServerError describeSqliteFailure(const FailedStatement &s, int extendedCode,
     case 547:
         e.text = m.find("FOREIGN KEY") != std::string::npos ? describeForeignKey(s, target)
                                                             : describeCheck(s, target, m);
+        e.statementOnly = true;
+        break;
+    case 8152:
+        // The length check the stand-in gives a column declared CHAR/VARCHAR(n).
+        e.text = "String or binary data would be truncated.";
         e.statementOnly = true;
         break;
     case 3902:

@@ -283,6 +283,19 @@ long long tsqlLength(const std::string &utf8)
                      utf8ToUtf16(std::string_view(utf8).substr(0, end + 1)).size());
 }
 
+// The divisor of a / or %: SQLite gives NULL for a zero divisor, SQL Server fails (8134).
+// Text that is no number is left to SQLite.
+static void nonZero(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const int type = sqlite3_value_numeric_type(values[0]);
+    if ((type == SQLITE_INTEGER && sqlite3_value_int64(values[0]) == 0) ||
+        (type == SQLITE_FLOAT && sqlite3_value_double(values[0]) == 0.0)) {
+        sqlite3_result_error(context, "Divide by zero error encountered.", -1);
+        return;
+    }
+    sqlite3_result_value(context, values[0]);
+}
+
 void registerTsqlFunctions(sqlite3 *db)
 {
     const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -299,6 +312,10 @@ void registerTsqlFunctions(sqlite3 *db)
                             nullptr);
     sqlite3_create_function(db, "standin_convert", 3, deterministic, nullptr, convert, nullptr,
                             nullptr);
+    // Not deterministic: SQLite would work a constant one out before the first row, and a
+    // division that no row reaches must not fail.
+    sqlite3_create_function(db, "standin_nonzero", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                            nonZero, nullptr, nullptr);
 }
 
 } // namespace standin

@@ -16,7 +16,13 @@ namespace standin {
 // - CONVERT(type, value[, style]) becomes standin_convert('type', value[, style]), since
 //   SQLite would read the type as a column name, and CAST(value AS type) does too for
 //   the integer and character types, whose SQL Server rules (failure on text that is no
-//   number, truncation to the length) SQLite's CAST does not follow.
+//   number, truncation to the length) SQLite's CAST does not follow;
+// - a CREATE TABLE column declared CHAR, VARCHAR, NCHAR or NVARCHAR(n) gets, right after
+//   its type, CONSTRAINT "standin_8152_column" CHECK (...) refusing text longer than n
+//   characters (trailing blanks aside), which the error mapping reports as 8152.
+// - the divisor of `/` and `%` becomes standin_nonzero(divisor), which fails with SQL
+//   Server's 8134 where SQLite would give NULL; divisions inside CREATE TABLE, CREATE
+//   INDEX and ALTER TABLE, and divisors of forms not known here, are left alone.
 std::string rewriteForSqlite(std::string text);
 
 } // namespace standin

@@ -1,9 +1,10 @@
 // A failed run as the server reports it: the real main window runs scripts that fail in
 // the ways SQL Server's batches fail (a compile error that runs nothing, an error that
-// ends only its statement, one that ends the batch, XACT_ABORT, statements without
-// semicolons, T-SQL the server cannot run) against the stand-in. The failure window shows
-// the first error's text and its line in the file, never the success message, and the
-// database holds what the server left done.
+// ends only its statement, such as a duplicate key or a text longer than its column, one
+// that ends the batch such as a division by zero, XACT_ABORT, statements without semicolons, T-SQL
+// the server cannot run) against the stand-in. The failure window shows the first error's text and
+// its line in the file, never the success message, and the database holds what the server left
+// done.
 
 #include "app/startupwindows.h"
 #include "components/scriptview/scriptview.h"
@@ -140,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "INSERT INTO Customers VALUES (2, 'Twice')\n"
                       "INSERT INTO Customers VALUES (4, 'Dara')\n",
                       "Violation of PRIMARY KEY constraint", 6, "1,2,3,4"},
+        FailingScript{"TextLongerThanItsColumnLeavesTheOthersDone",
+                      "CREATE TABLE Cities (Name NVARCHAR(5));\n"
+                      "INSERT INTO Customers VALUES (2, 'Bahar');\n"
+                      "INSERT INTO Cities VALUES (N'Tabriz');\n"
+                      "INSERT INTO Customers VALUES (3, 'Cyrus');\n",
+                      "String or binary data would be truncated.", 3, "1,2,3"},
+        FailingScript{"DivideByZeroEndsTheBatch",
+                      "INSERT INTO Customers VALUES (2, 'Bahar');\n"
+                      "INSERT INTO Customers VALUES (3, 'Cyrus' || (10 / 0));\n"
+                      "INSERT INTO Customers VALUES (4, 'Dara');\n",
+                      "Divide by zero error encountered.", 2, "1,2"},
         FailingScript{"SetFollowedByTsqlTheServerCannotRunIsNeverSuccess",
                       "SET NOCOUNT ON\n"
                       "IF EXISTS (SELECT 1 FROM Customers) DROP TABLE Orders\n"

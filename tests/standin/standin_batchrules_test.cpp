@@ -1,9 +1,9 @@
 // How the stand-in runs a batch, as SQL Server does: a batch that does not compile runs
-// nothing; a duplicate key, a NULL or a foreign key conflict ends only its statement;
-// a failed conversion ends the batch; SET XACT_ABORT ON also rolls back; statements need
-// no semicolons; an error inside a trigger names the trigger and its line. Each batch runs
-// through unixODBC and FreeTDS on a database of its own, and the test compares the rows
-// left behind and every error the client received.
+// nothing; a duplicate key, a NULL, a foreign key conflict or a text longer than its
+// column ends only its statement; a failed conversion or a division by zero ends the batch; SET
+// XACT_ABORT ON also rolls back; statements need no semicolons; an error inside a trigger names the
+// trigger and its line. Each batch runs through unixODBC and FreeTDS on a database of its
+// own, and the test compares the rows left behind and every error the client received.
 #include "odbcclient.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -56,6 +56,48 @@ void PrintTo(const BatchCase &c, std::ostream *out)
 const QList<BatchCase> &cases()
 {
     static const QList<BatchCase> all = {
+        {"TextLongerThanItsColumnEndsOnlyItsStatement",
+         "CREATE TABLE Cities (Id INTEGER PRIMARY KEY, Name NVARCHAR(5) NOT NULL);\n"
+         "INSERT INTO Customers VALUES (2, 'Bahar');\n"
+         "INSERT INTO Cities VALUES (1, N'تهران');\n"
+         "INSERT INTO Cities VALUES (2, 'Tabriz');\n"
+         "UPDATE Cities SET Name = Name || 'x';\n"
+         "INSERT INTO Cities VALUES (3, 'Qom   ');\n"
+         "INSERT INTO Customers SELECT Id + 2, Name FROM Cities;\n",
+         "1,2,3,5|",
+         {{8152, 4, "String or binary data would be truncated."},
+          {8152, 5, "String or binary data would be truncated."}}},
+        {"TextLongerThanItsColumnUnderXactAbortRollsBack",
+         "CREATE TABLE Codes (Code VARCHAR(3));\n"
+         "SET XACT_ABORT ON;\n"
+         "BEGIN TRAN;\n"
+         "INSERT INTO Customers VALUES (2, 'Bahar');\n"
+         "INSERT INTO Codes VALUES ('ABCD');\n"
+         "INSERT INTO Customers VALUES (3, 'Cyrus');\n"
+         "COMMIT;\n",
+         "1|",
+         {{8152, 5, "String or binary data would be truncated."}}},
+        {"DivideByZeroEndsTheBatch",
+         "INSERT INTO Customers VALUES (2, 'Bahar');\n"
+         "SELECT 10 / 3, 7 % 2, 1 / 0.5;\n"
+         "INSERT INTO Customers VALUES (3, 'Cyrus' || (1 / 0));\n"
+         "INSERT INTO Customers VALUES (4, 'Dara');\n",
+         "1,2|",
+         {{8134, 3, "Divide by zero error encountered."}}},
+        {"DivisionByZeroThatNoRowReachesIsNoError",
+         "INSERT INTO Customers SELECT Id + 1, 'x' || (Id / 0) FROM Customers WHERE Id > 5;\n"
+         "SELECT CASE WHEN Id = 0 THEN 1 / 0 ELSE 1 END FROM Customers;\n"
+         "INSERT INTO Customers VALUES (2, 'Bahar');\n",
+         "1,2|",
+         {}},
+        {"RemainderByZeroUnderXactAbortRollsBack",
+         "SET XACT_ABORT ON;\n"
+         "BEGIN TRAN;\n"
+         "INSERT INTO Customers VALUES (2, 'Bahar');\n"
+         "UPDATE Customers SET Name = Name || (5 % (Id - 2.0)) WHERE Id = 2;\n"
+         "COMMIT;\n",
+         "1|",
+         {{8134, 4, "Divide by zero error encountered."}}},
         {"SyntaxErrorInTheLastStatementRunsNothing",
          "INSERT INTO Customers VALUES (2, 'Bahar');\n"
          "INSERT INTO Customers VALUES (3, 'Cyrus');\n"

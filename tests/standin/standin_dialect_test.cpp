@@ -58,6 +58,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT standin_convert('INT', f(a, b) ), CAST(c AS real);"},
         RewriteCase{"NestedCast", "SELECT CAST(CAST(a AS int) AS nvarchar(max));",
                     "SELECT standin_convert('nvarchar(max)', standin_convert('int', a ) );"},
+        RewriteCase{"LengthChecksOnCharacterColumns",
+                    "CREATE TABLE t (a NVARCHAR(5) NOT NULL, [b c] char (2),\n"
+                    " d varchar(max), e INT, f nvarchar, CONSTRAINT pk PRIMARY KEY (a));",
+                    "CREATE TABLE t (a NVARCHAR(5) CONSTRAINT \"standin_8152_a\" CHECK "
+                    "(typeof(a) <> 'text' OR length(rtrim(a, ' ')) <= 5) NOT NULL, [b c] char (2) "
+                    "CONSTRAINT \"standin_8152_b c\" CHECK (typeof([b c]) <> 'text' OR "
+                    "length(rtrim([b c], ' ')) <= 2),\n"
+                    " d varchar(max), e INT, f nvarchar, CONSTRAINT pk PRIMARY KEY (a));"},
+        RewriteCase{"NoLengthChecksOutsideCreateTable",
+                    "CREATE TABLE t AS SELECT CAST(a AS char(2)) FROM u; SELECT 'varchar(3)';",
+                    "CREATE TABLE t AS SELECT standin_convert('char(2)', a ) FROM u; SELECT "
+                    "'varchar(3)';"},
+        RewriteCase{
+            "DivisorsGuarded",
+            "SELECT a / b, a%b, 7 / 2.5, x / -y, 1 / 1e-3, 1 / .5e+2, a / x'00', a / N'2' FROM t;",
+            "SELECT a / standin_nonzero(b), a%standin_nonzero(b), 7 / standin_nonzero(2.5), "
+            "x / standin_nonzero(-y), 1 / standin_nonzero(1e-3), 1 / standin_nonzero(.5e+2), "
+            "a / standin_nonzero(x'00'), a / standin_nonzero('2') FROM t;"},
+        RewriteCase{
+            "DivisorAsSqliteBindsIt",
+            "SELECT a / b * c, a / b + c, a / b || c, a / f(b, c) / d, a / (b / c),\n"
+            "a / t.b - 1, a / CASE WHEN b = 0 THEN 1 ELSE b END, a / b COLLATE nocase;",
+            "SELECT a / standin_nonzero(b) * c, a / standin_nonzero(b) + c, "
+            "a / standin_nonzero(b || c), a / standin_nonzero(f(b, c)) / standin_nonzero(d), "
+            "a / standin_nonzero((b / standin_nonzero(c))),\n"
+            "a / standin_nonzero(t.b) - 1, a / standin_nonzero(CASE WHEN b = 0 THEN 1 ELSE b "
+            "END), a / standin_nonzero(b COLLATE nocase);"},
+        RewriteCase{
+            "DivisionsInTableDefinitionsStaySqlites",
+            "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/0 -- 1/0\n, '1/0', a /\n"
+            " b, a / NOT b;",
+            "CREATE TABLE t (a INT CHECK (a / 2 > 0))\nSELECT 1/standin_nonzero(0) -- 1/0\n, "
+            "'1/0', a /\n standin_nonzero(b), a / NOT b;"},
+        RewriteCase{"QuotesInsideQuotedNamesAndStrings", "SELECT [it's], 'it''s', \"a'\", N'x';",
+                    "SELECT [it's], 'it''s', \"a'\", 'x';"},
+        RewriteCase{"SlashesInStringsAndComments",
+                    "SELECT '1/0', '50%' /* 1/0 */ -- 1/0\n, [it's], N'x', 1/0;",
+                    "SELECT '1/0', '50%' /* 1/0 */ -- 1/0\n, [it's], 'x', 1/standin_nonzero(0);"},
         RewriteCase{"LineBreaksKept", "SELECT CAST(a\nAS\nint), CONVERT(\nint, b);",
                     "SELECT standin_convert('int', a\n)\n, standin_convert('int',\n b);"},
         RewriteCase{"LineBreakBeforeTheCastsParenthesisKept",
