@@ -23,6 +23,20 @@ protected:
         form->show();
     }
 
+    // The window after a start that got in through the fallback login alone (the set-up
+    // file's login is refused). Call it through ASSERT_NO_FATAL_FAILURE.
+    void openWindowThroughFallbackLogin()
+    {
+        writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
+                      QFile::ReadOwner | QFile::WriteOwner);
+        openWindow(QStringLiteral("wrong"));
+        ASSERT_TRUE(form->ADOTable1->isActive());
+    }
+
+    // Takes the fallback login out of the settings, so that every login of a later run is
+    // refused.
+    void removeFallbackLogin() { writeSettings("", QFile::ReadOwner | QFile::WriteOwner); }
+
     void chooseCompany(int aliasId)
     {
         ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QString::number(aliasId)));

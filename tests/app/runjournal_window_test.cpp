@@ -89,11 +89,8 @@ TEST_F(RunJournal, AFailureIsRecordedAsTheWindowShowedIt)
 TEST_F(RunJournal, ARefusedLoginIsRecordedWithNoLogin)
 {
     // The start gets in through the fallback login; by the run it is gone from the settings.
-    writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
-                  QFile::ReadOwner | QFile::WriteOwner);
-    openWindow(QStringLiteral("wrong"));
-    ASSERT_TRUE(form->ADOTable1->isActive());
-    writeSettings("", QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_NO_FATAL_FAILURE(openWindowThroughFallbackLogin());
+    removeFallbackLogin();
     loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
 
     QString connectionMessage;
@@ -114,9 +111,7 @@ TEST_F(RunJournal, ARefusedLoginIsRecordedWithNoLogin)
 
 TEST_F(RunJournal, TheFallbackLoginIsNamedWhenItWasUsed)
 {
-    writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
-                  QFile::ReadOwner | QFile::WriteOwner);
-    openWindow(QStringLiteral("wrong"));
+    ASSERT_NO_FATAL_FAILURE(openWindowThroughFallbackLogin());
     chooseCompany(1);
     loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
     EXPECT_EQ(run(), QStringList{kSuccess});

@@ -27,12 +27,9 @@ TEST_F(ScriptRun, LoginsThatAllFailSendNothingAnywhere)
                                          "'Data Source=127.0.0.1,%1');")
                               .arg(listener.port()));
     // The start gets in through the fallback login; by the run it is gone from the settings.
-    writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
-                  QFile::ReadOwner | QFile::WriteOwner);
-    openWindow(QStringLiteral("wrong"));
-    ASSERT_TRUE(form->ADOTable1->isActive());
+    ASSERT_NO_FATAL_FAILURE(openWindowThroughFallbackLogin());
     chooseCompany(3);
-    writeSettings("", QFile::ReadOwner | QFile::WriteOwner);
+    removeFallbackLogin();
     loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
     const qsizetype batchesBefore = server.journal().size();
 

@@ -161,11 +161,8 @@ TEST_F(ScriptRun, BlankViewShowsTheNoFileMessageAndChangesNothing)
 TEST_F(ScriptRun, RefusedLoginsShowTheConnectionMessageThenTheFailure)
 {
     // The start gets in through the fallback login; by the run it is gone from the settings.
-    writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
-                  QFile::ReadOwner | QFile::WriteOwner);
-    openWindow(QStringLiteral("wrong"));
-    ASSERT_TRUE(form->ADOTable1->isActive());
-    writeSettings("", QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_NO_FATAL_FAILURE(openWindowThroughFallbackLogin());
+    removeFallbackLogin();
     loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
 
     QString connectionMessage;
