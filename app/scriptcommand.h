@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/largebuffer.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +70,7 @@ template <typename LineAt> ScriptCommand buildScriptCommand(qsizetype lineCount,
         state = lexLine(state, line);
     }
     command.text.reserve(characters);
+    toolkit::adviseLargeBuffer(command.text.data(), characters * qint64(sizeof(char16_t)));
     qsizetype dropped = 0;
     for (qsizetype i = 0; i < lineCount; ++i) {
         if (dropped < command.droppedLines.size() && command.droppedLines.at(dropped) == i + 1) {

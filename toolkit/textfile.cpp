@@ -3,6 +3,7 @@
 #include "toolkit/boundedfile.h"
 #include "toolkit/failure.h"
 #include "toolkit/filestamp.h"
+#include "toolkit/largebuffer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -122,6 +123,7 @@ TextFileContents decodeFromDevice(QIODevice &device, qint64 size, const QString 
     // encoding is mended in place afterwards, so the bytes are never held whole.
     QString text(size, Qt::Uninitialized);
     auto *const out = reinterpret_cast<char16_t *>(text.data());
+    adviseLargeBuffer(out, size * qint64(sizeof(char16_t)));
     qint64 done = 0;
     for (int turn = 0;; turn ^= 1) {
         QByteArray &buffer = buffers[turn];
