@@ -17,9 +17,9 @@
 #include "tests/support/standinprocess.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/codepage.h"
+#include "toolkit/sha256.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -279,7 +279,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer clock;
                 clock.start();
-                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+                toolkit::Sha256::hash(bytes);
                 hashing << seconds(clock);
             }
         }

@@ -4,8 +4,8 @@
 #include "toolkit/failure.h"
 #include "toolkit/filestamp.h"
 #include "toolkit/largebuffer.h"
+#include "toolkit/sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -78,8 +78,8 @@ qsizetype mendInPlace(QString &text, DetectedEncoding found)
     return written;
 }
 
-// Hashes the pieces of a file in their order on a thread beside the reading: SHA-256 costs
-// more than reading and decoding together.
+// Hashes the pieces of a file in their order on a thread beside the reading: SHA-256 can cost
+// as much as reading and decoding together.
 class PieceHasher {
 public:
     void add(QByteArrayView piece)
@@ -105,7 +105,7 @@ public:
     ~PieceHasher() { wait(); }
 
 private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    Sha256 m_hash;
     std::future<void> m_running;
 };
 
