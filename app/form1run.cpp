@@ -98,8 +98,9 @@ void TForm1::BitBtnDoClick()
     try {
         ProgressBar1->setValue(ProgressBar1->value() + kProgressStep);
 
-        command = scriptcommand::buildScriptCommand(Memo1->lineCount(),
-                                                    [this](qsizetype i) { return Memo1->line(i); });
+        command = scriptcommand::buildScriptCommand(
+            Memo1->lineCount(), [this](qsizetype i) { return Memo1->line(i); },
+            Memo1->script().sharedText());
         batchLineCount = command.lineCount;
         journal.linesSent = command.lineCount;
         journal.droppedLines = command.droppedLines;

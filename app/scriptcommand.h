@@ -54,20 +54,42 @@ struct ScriptCommand {
 // Builds the batch from `lineCount` lines in view order; `lineAt(i)` gives line i (0-based)
 // as a QStringView. Each line is read once to decide whether it is dropped. The text is sized first
 // and then filled, so a large script is copied once.
-template <typename LineAt> ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt)
+//
+// `viewText`, when given, is the text the lines are views into. When the batch would equal it
+// (nothing dropped, every line followed by CR LF, the last one included) the batch shares it
+// instead of copying it: a script without separators then costs no second copy of its text.
+template <typename LineAt>
+ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
+                                 const QString &viewText = QString())
 {
     ScriptCommand command;
     qsizetype characters = 0;
     LexState state;
+    // Where the next line starts if the batch is `viewText` itself; null once it is not.
+    const QChar *sameAsView = viewText.isEmpty() ? nullptr : viewText.constData();
+    const QChar *const viewEnd = viewText.constData() + viewText.size();
     for (qsizetype i = 0; i < lineCount; ++i) {
         const QStringView line = lineAt(i);
         // A separator line holds nothing that changes the state.
         if (isSeparatorLine(line) && separatorIsDropped(state)) {
             command.droppedLines.append(i + 1);
+            sameAsView = nullptr;
             continue;
         }
         characters += line.size() + 2;
         state = lexLine(state, line);
+        if (sameAsView) {
+            const QChar *const lineEnd = line.data() + line.size();
+            sameAsView = line.data() == sameAsView && viewEnd - lineEnd >= 2 &&
+                                 lineEnd[0] == u'\r' && lineEnd[1] == u'\n'
+                             ? lineEnd + 2
+                             : nullptr;
+        }
+    }
+    command.lineCount = lineCount - command.droppedLines.size();
+    if (sameAsView == viewEnd && lineCount > 0) {
+        command.text = viewText;
+        return command;
     }
     command.text.reserve(characters);
     toolkit::adviseLargeBuffer(command.text.data(), characters * qint64(sizeof(char16_t)));
@@ -80,7 +102,6 @@ template <typename LineAt> ScriptCommand buildScriptCommand(qsizetype lineCount,
         command.text.append(lineAt(i));
         command.text.append(u"\r\n");
     }
-    command.lineCount = lineCount - command.droppedLines.size();
     return command;
 }
 

@@ -102,7 +102,7 @@ ProgramTimes runProgram(quint16 port, const QString &database, const QString &pa
     QElapsedTimer build;
     build.start();
     scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-        loaded.lineCount(), [&loaded](qsizetype i) { return loaded.line(i); });
+        loaded.lineCount(), [&loaded](qsizetype i) { return loaded.line(i); }, loaded.sharedText());
     times.buildCommand = seconds(build);
     facts.linesSent = command.lineCount;
     facts.droppedLines = command.droppedLines;
@@ -239,9 +239,15 @@ int main(int argc, char **argv)
         QString oneBatch = script;
         oneBatch.replace(QStringLiteral("GO\r\n"), QString());
         oneBatch += QStringLiteral("GO\r\n");
+        // The same statements without separators, in cp1256: the program's batch is then the
+        // view's text itself.
+        const QString plainPath = folder.filePath(QStringLiteral("script-plain.sql"));
+        QString plain = script;
+        plain.replace(QStringLiteral("GO\r\n"), QString());
         for (const auto &[path, bytes] :
              {std::pair{cp1256Path, toolkit::toCp1256(script)},
-              std::pair{utf8Path, script.toUtf8()}, std::pair{oneBatchPath, oneBatch.toUtf8()}}) {
+              std::pair{utf8Path, script.toUtf8()}, std::pair{oneBatchPath, oneBatch.toUtf8()},
+              std::pair{plainPath, toolkit::toCp1256(plain)}}) {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 throw db::DbError(QStringLiteral("cannot write %1").arg(path));
@@ -293,6 +299,8 @@ int main(int argc, char **argv)
                 server.createDatabase(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(r),
                                       QStringLiteral("CREATE TABLE T(Id INTEGER, Payload TEXT);"));
         }
+        server.createDatabase(QStringLiteral("Plain"),
+                              QStringLiteral("CREATE TABLE T(Id INTEGER, Payload TEXT);"));
         QString error;
         if (!server.start(&error)) {
             std::fprintf(stderr, "stand-in did not start: %s\n", qPrintable(error));
@@ -372,6 +380,17 @@ int main(int argc, char **argv)
         std::printf("peak memory of a run: %.0f MB for %.0f MB of UTF-16 text, ratio %.2f "
                     "(target <= 2.5)\n",
                     double(peak) / 1e6, utf16Bytes / 1e6, double(peak) / utf16Bytes);
+        const ProgramTimes plainRun =
+            runProgramProcess(server, QStringLiteral("Plain"), plainPath, QString());
+        if (server.queryDatabase(QStringLiteral("Plain"),
+                                 QStringLiteral("SELECT count(*) FROM T")) !=
+            QStringList{QString::number(statements)}) {
+            std::fprintf(stderr, "the run of the script without separators left rows out\n");
+            return 1;
+        }
+        std::printf("peak memory of a run of the script without separators: %.0f MB, ratio %.2f\n",
+                    double(plainRun.peakBytes) / 1e6,
+                    double(plainRun.peakBytes) / (double(plain.size()) * 2));
         const double journalMedian = median(withJournal);
         const double hashFastest = *std::min_element(hashing.begin(), hashing.end());
         std::printf("with the run journal: %.3f s against %.3f s without, ratio %.3f (target "

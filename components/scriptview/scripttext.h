@@ -40,6 +40,9 @@ public:
 
     // The whole text as the file gave it, line breaks included.
     QStringView text() const { return m_text; }
+    // The same text as a QString that shares this one's memory (Qt's implicit sharing), for a
+    // holder that must own it without copying it.
+    QString sharedText() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
     // Where line `index` starts in text().
     qsizetype lineStart(qsizetype index) const { return m_starts[size_t(index)]; }

@@ -1,4 +1,5 @@
 #include "app/scriptcommand.h"
+#include "components/scriptview/scripttext.h"
 #include "tests/support/qstringprint.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,40 @@ TEST(BuildScriptCommand, SeparatorsOnlyGiveAnEmptyBatch)
     EXPECT_TRUE(command.text.isEmpty());
     EXPECT_EQ(command.lineCount, 0);
     EXPECT_EQ(command.droppedLines, (QList<qsizetype>{1, 2}));
+}
+
+// A batch that would equal the view's text shares it; any difference gives a batch of its own,
+// built line by line. Either way the batch is the kept lines, each followed by CR LF.
+TEST(BuildScriptCommand, SharesTheViewTextOnlyWhenTheBatchEqualsIt)
+{
+    const struct {
+        const char *name;
+        QString text;
+        QString batch;
+        bool shared;
+    } cases[] = {
+        {"EveryLineEndsInCrLf", QStringLiteral("select 1\r\n\r\nselect 2\r\n"),
+         QStringLiteral("select 1\r\n\r\nselect 2\r\n"), true},
+        {"OneLine", QStringLiteral("select 1\r\n"), QStringLiteral("select 1\r\n"), true},
+        {"NoBreakAtTheEnd", QStringLiteral("select 1\r\nselect 2"),
+         QStringLiteral("select 1\r\nselect 2\r\n"), false},
+        {"LineFeedBreak", QStringLiteral("select 1\nselect 2\r\n"),
+         QStringLiteral("select 1\r\nselect 2\r\n"), false},
+        {"CarriageReturnBreak", QStringLiteral("select 1\rselect 2\r\n"),
+         QStringLiteral("select 1\r\nselect 2\r\n"), false},
+        {"DroppedSeparator", QStringLiteral("select 1\r\ngo\r\nselect 2\r\n"),
+         QStringLiteral("select 1\r\nselect 2\r\n"), false},
+        {"SeparatorInsideAString", QStringLiteral("select '\r\ngo\r\n'\r\n"),
+         QStringLiteral("select '\r\ngo\r\n'\r\n"), true},
+    };
+    for (const auto &c : cases) {
+        const ScriptText view = ScriptText::fromText(c.text);
+        const ScriptCommand command = buildScriptCommand(
+            view.lineCount(), [&view](qsizetype i) { return view.line(i); }, view.sharedText());
+        EXPECT_EQ(command.text, c.batch) << c.name;
+        // Shared: the batch's characters are the view's own, not a copy.
+        EXPECT_EQ(command.text.constData() == view.text().data(), c.shared) << c.name;
+    }
 }
 
 struct MappingCase {
