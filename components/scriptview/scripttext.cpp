@@ -5,14 +5,21 @@
 #include <algorithm>
 
 namespace {
-// Lines as fromText() splits them, counted in a pass the compiler can vectorize.
-qsizetype lineCountOf(const char16_t *chars, qsizetype size)
+// Line breaks as fromText() splits the text, counted in a pass the compiler can vectorize.
+// A break in the last character is not counted: it starts no line.
+struct BreakCounts {
+    qsizetype lineFeeds = 0;
+    qsizetype loneCarriageReturns = 0; // CR not followed by LF
+};
+
+BreakCounts breakCountsOf(const char16_t *chars, qsizetype size)
 {
-    // Every break but one at the very end starts a line; so does the text.
-    qsizetype breaks = 0;
-    for (qsizetype i = 0; i + 1 < size; ++i)
-        breaks += (chars[i] == u'\n') | ((chars[i] == u'\r') & (chars[i + 1] != u'\n'));
-    return 1 + breaks;
+    BreakCounts counts;
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        counts.lineFeeds += chars[i] == u'\n';
+        counts.loneCarriageReturns += (chars[i] == u'\r') & (chars[i + 1] != u'\n');
+    }
+    return counts;
 }
 } // namespace
 
@@ -30,20 +37,32 @@ ScriptText ScriptText::fromText(QString text)
 
     // The index is allocated once at its exact size: a growing vector would hold up to
     // twice the room, and both copies while it moves.
-    script.m_starts.reserve(size_t(lineCountOf(chars, size)));
+    const BreakCounts breaks = breakCountsOf(chars, size);
+    script.m_starts.reserve(size_t(1 + breaks.lineFeeds + breaks.loneCarriageReturns));
     script.m_starts.push_back(0);
     qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = chars[i];
-        if (c > u'\r' || (c != u'\n' && c != u'\r'))
-            continue;
-        qsizetype lineEnd = i;
-        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
-            ++i;
+    const auto endLine = [&](qsizetype lineEnd, qsizetype next) {
         script.m_longestLine = qMax(script.m_longestLine, lineEnd - lineStart);
-        lineStart = i + 1;
+        lineStart = next;
         if (lineStart < size) // a break at the very end starts no line
             script.m_starts.push_back(quint32(lineStart));
+    };
+    if (breaks.loneCarriageReturns == 0 && chars[size - 1] != u'\r') {
+        // Every break is LF or CR LF, as in nearly every script: the line feeds are found
+        // with Qt's vectorized search rather than a look at each character.
+        const QStringView all(script.m_text);
+        for (qsizetype lf = all.indexOf(u'\n'); lf >= 0; lf = all.indexOf(u'\n', lineStart))
+            endLine(lf > lineStart && chars[lf - 1] == u'\r' ? lf - 1 : lf, lf + 1);
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (c > u'\r' || (c != u'\n' && c != u'\r'))
+                continue;
+            const qsizetype lineEnd = i;
+            if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
+                ++i;
+            endLine(lineEnd, i + 1);
+        }
     }
     if (lineStart < size)
         script.m_longestLine = qMax(script.m_longestLine, size - lineStart);
