@@ -1,5 +1,6 @@
 #include "batchrunner.h"
 
+#include "largebuffer.h"
 #include "resultset.h"
 #include "session.h"
 #include "sqlerrors.h"
@@ -275,6 +276,8 @@ std::optional<BatchRunner::CompileError> BatchRunner::compile()
         }
         line += static_cast<unsigned>(countLines(m_text, countedTo, pos));
         countedTo = pos;
+        if (m_statements.size() == m_statements.capacity()) // large ones get huge-page advice
+            reserveLarge(m_statements, std::max<size_t>(16, 2 * m_statements.capacity()));
         bool own = false;
         if (auto error = planOwnStatement(pos, line, &own))
             return error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "largebuffer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -107,7 +109,9 @@ template <typename Pieces> std::string utf8FromUtf16Pieces(Pieces pieces)
         Utf16Reader::units(pieces, [&](char16_t c) { decoder.feed(c, count); });
         decoder.finish(count);
     }
-    std::string out(size, '\0');
+    std::string out;
+    reserveLarge(out, size); // advised before resize first touches it
+    out.resize(size);
     char *at = out.data();
     Utf16Decoder decoder;
     auto write = [&](char32_t cp, bool lone) { at += encodeUtf8(lone ? 0xFFFD : cp, at); };
