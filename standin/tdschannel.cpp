@@ -81,10 +81,9 @@ bool MessageBytesBudget::take(size_t count)
     return true;
 }
 
-MessageBlock::MessageBlock(size_t capacity) : m_capacity(capacity)
+MessageBlock::MessageBlock(size_t capacity, bool large) : m_capacity(capacity), m_large(large)
 {
-    // Large blocks come 2 MB-aligned with huge-page advice, before recv first touches them.
-    m_data = capacity >= kLargeBufferBytes ? allocateLargeBlock(capacity) : new uint8_t[capacity];
+    m_data = large ? allocateLargeBlock(capacity) : new uint8_t[capacity];
     if (!m_data)
         throw std::bad_alloc();
 }
@@ -95,7 +94,8 @@ MessageBlock::~MessageBlock()
 }
 
 MessageBlock::MessageBlock(MessageBlock &&other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity)
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity),
+      m_large(other.m_large)
 {
     other.m_data = nullptr;
     other.m_size = other.m_capacity = 0;
@@ -108,6 +108,7 @@ MessageBlock &MessageBlock::operator=(MessageBlock &&other) noexcept
         m_data = other.m_data;
         m_size = other.m_size;
         m_capacity = other.m_capacity;
+        m_large = other.m_large;
         other.m_data = nullptr;
         other.m_size = other.m_capacity = 0;
     }
@@ -116,7 +117,7 @@ MessageBlock &MessageBlock::operator=(MessageBlock &&other) noexcept
 
 void MessageBlock::release()
 {
-    if (m_capacity >= kLargeBufferBytes)
+    if (m_large)
         releaseLargeBlock(m_data);
     else
         delete[] m_data;
@@ -245,12 +246,16 @@ bool TdsChannel::readMessage(TdsMessage &message)
 void TdsChannel::readBody(TdsMessage &message, size_t count)
 {
     // Blocks are reserved once: a small first one (most messages are small), then large ones.
+    // From the third on the message is huge: its blocks get huge pages, which cost a whole
+    // 2 MB page's clearing for a medium batch that would touch only part of its block.
     constexpr size_t kFirstBlock = 32 * 1024;
     constexpr size_t kLaterBlock = 4 * 1024 * 1024;
     while (count > 0) {
         if (message.blocks.empty() ||
-            message.blocks.back().size() == message.blocks.back().capacity())
-            message.blocks.emplace_back(message.blocks.empty() ? kFirstBlock : kLaterBlock);
+            message.blocks.back().size() == message.blocks.back().capacity()) {
+            const size_t index = message.blocks.size();
+            message.blocks.emplace_back(index == 0 ? kFirstBlock : kLaterBlock, index >= 2);
+        }
         MessageBlock &block = message.blocks.back();
         const size_t part = std::min(count, block.capacity() - block.size());
         readExact(block.m_data + block.m_size, part, false, nullptr);

@@ -52,7 +52,8 @@ private:
 // that stays where it is while the block is filled.
 class MessageBlock {
 public:
-    explicit MessageBlock(size_t capacity);
+    // `large`: 2 MB-aligned with huge-page advice (for a message already known to be huge).
+    MessageBlock(size_t capacity, bool large);
     ~MessageBlock();
     MessageBlock(MessageBlock &&other) noexcept;
     MessageBlock &operator=(MessageBlock &&other) noexcept;
@@ -69,6 +70,7 @@ private:
     uint8_t *m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    bool m_large = false;
 };
 
 // A client message: the bodies of its packets in blocks that are filled once and never
