@@ -247,7 +247,7 @@ void TdsChannel::readBody(TdsMessage &message, size_t count)
 {
     // Blocks are reserved once: a small first one (most messages are small), then large ones.
     // From the third on the message is huge: its blocks get huge pages, which cost a whole
-    // 2 MB page's clearing for a medium batch that would touch only part of its block.
+    // 2 MB page's clearing for a medium batch that would touch a fraction of its block.
     constexpr size_t kFirstBlock = 32 * 1024;
     constexpr size_t kLaterBlock = 4 * 1024 * 1024;
     while (count > 0) {

@@ -48,7 +48,7 @@ private:
     std::atomic<size_t> m_used{0};
 };
 
-// Part of a message's bytes: memory that recv fills directly (never zeroed first), and
+// A run of a message's bytes: memory that recv fills directly (never zeroed first), and
 // that stays where it is while the block is filled.
 class MessageBlock {
 public:
