@@ -1,5 +1,6 @@
 #include "batchrunner.h"
 
+#include "largebuffer.h"
 #include "resultset.h"
 #include "session.h"
 #include "sqlerrors.h"
@@ -262,6 +263,10 @@ void BatchRunner::run(std::string batchText)
 
 std::optional<BatchRunner::CompileError> BatchRunner::compile()
 {
+    // Room for a statement a line (a script's usual shape) from the start: a huge batch's list
+    // is then neither copied as it grows nor first touched without huge-page advice.
+    reserveLarge(m_statements,
+                 std::min(countLines(m_text, 0, m_text.size()) + 1, m_text.size() / 32 + 16));
     size_t pos = 0;
     size_t countedTo = 0;
     unsigned line = 1;
@@ -275,6 +280,8 @@ std::optional<BatchRunner::CompileError> BatchRunner::compile()
         }
         line += static_cast<unsigned>(countLines(m_text, countedTo, pos));
         countedTo = pos;
+        if (m_statements.size() == m_statements.capacity())
+            reserveLarge(m_statements, 2 * m_statements.capacity());
         bool own = false;
         if (auto error = planOwnStatement(pos, line, &own))
             return error;

@@ -236,9 +236,9 @@ void Session::refuseRequest(const std::string &text)
 void Session::serveBatch(const TdsMessage &message)
 {
     // ALL_HEADERS: a total length that counts itself, then headers that each count themselves.
-    const std::vector<uint8_t> &p = message.blocks.front();
-    if (p.size() < 4)
+    if (message.size() < 4) // (the first block holds at least 4 bytes when the message does)
         throw ProtocolError("SQL batch without ALL_HEADERS");
+    const uint8_t *p = message.blocks.front().data();
     const size_t total =
         size_t(p[0]) | (size_t(p[1]) << 8) | (size_t(p[2]) << 16) | (size_t(p[3]) << 24);
     if (total < 4 || total > message.size())

@@ -1,5 +1,7 @@
 #include "tdschannel.h"
 
+#include "largebuffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -77,6 +79,49 @@ bool MessageBytesBudget::take(size_t count)
             return false;
     } while (!m_used.compare_exchange_weak(used, used + count));
     return true;
+}
+
+MessageBlock::MessageBlock(size_t capacity, bool large) : m_capacity(capacity), m_large(large)
+{
+    m_data = large ? allocateLargeBlock(capacity) : new uint8_t[capacity];
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+MessageBlock::~MessageBlock()
+{
+    release();
+}
+
+MessageBlock::MessageBlock(MessageBlock &&other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity),
+      m_large(other.m_large)
+{
+    other.m_data = nullptr;
+    other.m_size = other.m_capacity = 0;
+}
+
+MessageBlock &MessageBlock::operator=(MessageBlock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = other.m_data;
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+        m_large = other.m_large;
+        other.m_data = nullptr;
+        other.m_size = other.m_capacity = 0;
+    }
+    return *this;
+}
+
+void MessageBlock::release()
+{
+    if (m_large)
+        releaseLargeBlock(m_data);
+    else
+        delete[] m_data;
+    m_data = nullptr;
 }
 
 std::vector<uint8_t> TdsMessage::bytes() const
@@ -201,19 +246,20 @@ bool TdsChannel::readMessage(TdsMessage &message)
 void TdsChannel::readBody(TdsMessage &message, size_t count)
 {
     // Blocks are reserved once: a small first one (most messages are small), then large ones.
+    // From the third on the message is huge: its blocks get huge pages, which cost a whole
+    // 2 MB page's clearing for a medium batch that would touch a fraction of its block.
     constexpr size_t kFirstBlock = 32 * 1024;
     constexpr size_t kLaterBlock = 4 * 1024 * 1024;
     while (count > 0) {
         if (message.blocks.empty() ||
             message.blocks.back().size() == message.blocks.back().capacity()) {
-            message.blocks.emplace_back();
-            message.blocks.back().reserve(message.blocks.size() == 1 ? kFirstBlock : kLaterBlock);
+            const size_t index = message.blocks.size();
+            message.blocks.emplace_back(index == 0 ? kFirstBlock : kLaterBlock, index >= 2);
         }
-        std::vector<uint8_t> &block = message.blocks.back();
+        MessageBlock &block = message.blocks.back();
         const size_t part = std::min(count, block.capacity() - block.size());
-        const size_t at = block.size();
-        block.resize(at + part);
-        readExact(block.data() + at, part, false, nullptr);
+        readExact(block.m_data + block.m_size, part, false, nullptr);
+        block.m_size += part;
         message.m_size += part;
         count -= part;
     }

@@ -48,6 +48,31 @@ private:
     std::atomic<size_t> m_used{0};
 };
 
+// A run of a message's bytes: memory that recv fills directly (never zeroed first), and
+// that stays where it is while the block is filled.
+class MessageBlock {
+public:
+    // `large`: 2 MB-aligned with huge-page advice (for a message already known to be huge).
+    MessageBlock(size_t capacity, bool large);
+    ~MessageBlock();
+    MessageBlock(MessageBlock &&other) noexcept;
+    MessageBlock &operator=(MessageBlock &&other) noexcept;
+    MessageBlock(const MessageBlock &) = delete;
+    MessageBlock &operator=(const MessageBlock &) = delete;
+
+    const uint8_t *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+
+private:
+    friend class TdsChannel;
+    void release();
+    uint8_t *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    bool m_large = false;
+};
+
 // A client message: the bodies of its packets in blocks that are filled once and never
 // moved, so a batch of any size arrives without its buffer being regrown and copied.
 struct TdsMessage {
@@ -57,7 +82,7 @@ struct TdsMessage {
     TdsMessage &operator=(const TdsMessage &) = delete;
 
     uint8_t type = 0;
-    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<MessageBlock> blocks;
 
     size_t size() const { return m_size; }
     // The whole message as one buffer (for the small login messages).
@@ -65,7 +90,7 @@ struct TdsMessage {
     // The bytes [from, size()) in order, block by block.
     template <typename Visit> void visit(size_t from, Visit visit) const
     {
-        for (const std::vector<uint8_t> &block : blocks) {
+        for (const MessageBlock &block : blocks) {
             if (from >= block.size()) {
                 from -= block.size();
                 continue;

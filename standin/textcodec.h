@@ -1,6 +1,10 @@
 #pragma once
 
+#include "largebuffer.h"
+
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -85,6 +89,7 @@ public:
         }
         emit(c, c >= 0xDC00 && c <= 0xDFFF);
     }
+    bool pending() const { return m_high != 0; }
     template <typename Emit> void finish(Emit emit)
     {
         if (m_high)
@@ -96,23 +101,66 @@ private:
     char16_t m_high = 0;
 };
 
-template <typename Pieces> std::string utf8FromUtf16Pieces(Pieces pieces)
+namespace detail {
+
+// One pass over UTF-16LE pieces: counts the UTF-8 bytes, or writes them to `out` as well.
+// Runs of ASCII (most of a script) go four units at a time.
+template <bool write, typename Pieces> size_t utf8FromUtf16Pass(Pieces &pieces, char *out)
 {
     size_t size = 0;
-    {
-        Utf16Decoder decoder;
-        auto count = [&](char32_t cp, bool lone) {
-            size += lone ? 3 : (cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4);
-        };
-        Utf16Reader::units(pieces, [&](char16_t c) { decoder.feed(c, count); });
-        decoder.finish(count);
-    }
-    std::string out(size, '\0');
-    char *at = out.data();
     Utf16Decoder decoder;
-    auto write = [&](char32_t cp, bool lone) { at += encodeUtf8(lone ? 0xFFFD : cp, at); };
-    Utf16Reader::units(pieces, [&](char16_t c) { decoder.feed(c, write); });
-    decoder.finish(write);
+    auto emit = [&](char32_t cp, bool lone) {
+        if constexpr (write)
+            size += encodeUtf8(lone ? 0xFFFD : cp, out + size);
+        else
+            size += lone ? 3 : (cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4);
+    };
+    int carry = -1; // a unit's first byte, when a piece ended inside the unit
+    pieces([&](const uint8_t *data, size_t count) {
+        size_t i = 0;
+        if (carry >= 0 && count > 0) {
+            decoder.feed(static_cast<char16_t>(carry | (data[0] << 8)), emit);
+            carry = -1;
+            i = 1;
+        }
+        while (i + 1 < count) {
+            if constexpr (std::endian::native == std::endian::little) {
+                if (!decoder.pending()) {
+                    for (uint64_t units; i + 8 <= count; i += 8) {
+                        std::memcpy(&units, data + i, 8);
+                        if (units & 0xFF80FF80FF80FF80u) // a unit that is not ASCII
+                            break;
+                        if constexpr (write) {
+                            out[size] = static_cast<char>(data[i]);
+                            out[size + 1] = static_cast<char>(data[i + 2]);
+                            out[size + 2] = static_cast<char>(data[i + 4]);
+                            out[size + 3] = static_cast<char>(data[i + 6]);
+                        }
+                        size += 4;
+                    }
+                    if (i + 1 >= count)
+                        break;
+                }
+            }
+            decoder.feed(static_cast<char16_t>(data[i] | (data[i + 1] << 8)), emit);
+            i += 2;
+        }
+        if (i < count)
+            carry = data[i];
+    });
+    decoder.finish(emit);
+    return size;
+}
+
+} // namespace detail
+
+template <typename Pieces> std::string utf8FromUtf16Pieces(Pieces pieces)
+{
+    const size_t size = detail::utf8FromUtf16Pass<false>(pieces, nullptr);
+    std::string out;
+    reserveLarge(out, size); // advised before resize first touches it
+    out.resize(size);
+    detail::utf8FromUtf16Pass<true>(pieces, out.data());
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "tsqlrewrite.h"
 
 #include "batchtext.h"
+#include "largebuffer.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ struct Piece {
 std::vector<Piece> cut(std::string_view text)
 {
     std::vector<Piece> pieces;
-    pieces.reserve(text.size() / 3);
+    reserveLarge(pieces, text.size() / 3);
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t gapEnd = skipBlanksAndComments(text, pos);
@@ -405,8 +406,7 @@ std::string unquotedName(const Piece &piece)
 // that refuses text longer than n (trailing blanks aside, as SQL Server cuts them without
 // an error), since SQLite stores any length. The check goes right after the type, on the
 // same line, so no line moves.
-std::vector<Piece> withLengthChecks(const std::vector<Piece> &pieces,
-                                    std::vector<std::string> &storage)
+std::vector<Piece> withLengthChecks(std::vector<Piece> pieces, std::vector<std::string> &storage)
 {
     std::vector<std::pair<size_t, std::string>> checks; // before piece index, text
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -471,7 +471,7 @@ std::vector<Piece> withLengthChecks(const std::vector<Piece> &pieces,
         return pieces;
     storage.reserve(checks.size());
     std::vector<Piece> out;
-    out.reserve(pieces.size() + checks.size());
+    reserveLarge(out, pieces.size() + checks.size());
     size_t next = 0;
     for (size_t i = 0; i <= pieces.size(); ++i) {
         while (next < checks.size() && checks[next].first == i) {
@@ -574,7 +574,7 @@ std::string rewriteForSqlite(std::string text)
     std::vector<std::string> storage;
     const std::vector<Piece> pieces = withLengthChecks(cut(text), storage);
     std::string out;
-    out.reserve(text.size() + 64);
+    reserveLarge(out, text.size() + 64);
     emit(pieces, unguardedPieces(pieces), 0, pieces.size(), out);
     return out;
 }
