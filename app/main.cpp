@@ -11,8 +11,9 @@ int main(int argc, char **argv)
     toolkit::GuardedApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Zarvo Script Runner"));
 
-    // The main window is created first: closing it ends the application.
-    std::unique_ptr<TForm1> form1 = createMainWindow();
+    // The main window is created first: closing it ends the application. It connects to the
+    // server once it is on screen, so the start does not wait for the server.
+    std::unique_ptr<TForm1> form1 = createMainWindowConnectingWhenShown();
     // Then the hint popup, hidden until the main window first shows.
     std::unique_ptr<TfrmHint> frmHint = createHintPopup(*form1);
 

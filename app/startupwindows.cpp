@@ -2,11 +2,23 @@
 
 #include "toolkit/guardedapplication.h"
 
-std::unique_ptr<TForm1> createMainWindow()
+namespace {
+std::unique_ptr<TForm1> createMainWindow(TForm1::ServerSteps serverSteps)
 {
     auto form = std::make_unique<TForm1>();
-    toolkit::GuardedApplication::guarded([&form] { form->FormCreate(); });
+    toolkit::GuardedApplication::guarded([&] { form->FormCreate(serverSteps); });
     return form;
+}
+} // namespace
+
+std::unique_ptr<TForm1> createMainWindow()
+{
+    return createMainWindow(TForm1::ServerSteps::InCreate);
+}
+
+std::unique_ptr<TForm1> createMainWindowConnectingWhenShown()
+{
+    return createMainWindow(TForm1::ServerSteps::AfterFirstShow);
 }
 
 std::unique_ptr<TfrmHint> createHintPopup(TForm1 &mainWindow)
