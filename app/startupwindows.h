@@ -19,3 +19,14 @@ std::unique_ptr<TForm1> createMainWindowConnectingWhenShown();
 // Creates the program's one hint popup, hidden, and hands it to the main window, which
 // asks it to show the help text when it first shows.
 std::unique_ptr<TfrmHint> createHintPopup(TForm1 &mainWindow);
+
+// The program's windows, as main() makes them: the main window
+// (createMainWindowConnectingWhenShown), then the hint popup. The popup is made on the event
+// loop's first turn, so that its pictures and fonts are not read before the main window is
+// on screen; that is still before the server steps, which the window's first show queues
+// after it, and so before FormShow asks for it.
+struct ProgramWindows {
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TfrmHint> frmHint; // destroyed before the main window
+};
+std::unique_ptr<ProgramWindows> createProgramWindows();

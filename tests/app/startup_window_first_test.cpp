@@ -37,20 +37,6 @@ QWidget *visibleStartupNotice()
     return nullptr;
 }
 
-// The program's entry short of the event loop, as main() has it.
-struct StartedProgram {
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TfrmHint> frmHint;
-};
-
-StartedProgram createProgramWindows()
-{
-    StartedProgram program;
-    program.form1 = createMainWindowConnectingWhenShown();
-    program.frmHint = createHintPopup(*program.form1);
-    return program;
-}
-
 // Waits for the server steps and the hint request that follow the first show.
 bool waitForStartupFinished(QSignalSpy &finished)
 {
@@ -74,8 +60,8 @@ TEST_F(WindowFirst, ShowsBeforeTheServerIsAskedThenFillsTheCompanyListThenTheHin
     writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
     writeDefaultCompany("2\r\n");
     ModalCloser closer;
-    StartedProgram program = createProgramWindows();
-    TForm1 &form = *program.form1;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
 
     // Nothing has been asked of the server yet; the set-up file has been read.
     EXPECT_EQ(server.connectionCount(), 0);
@@ -83,12 +69,28 @@ TEST_F(WindowFirst, ShowsBeforeTheServerIsAskedThenFillsTheCompanyListThenTheHin
     EXPECT_FALSE(form.ADOConnection1->isOpen());
     EXPECT_FALSE(form.ADOTable1->isActive());
 
+    // The hint popup is made once the event loop turns, before the server steps.
+    EXPECT_EQ(program->frmHint, nullptr);
+    // Each change of the company list finds the popup made and not yet asked to show.
+    int listChanges = 0;
+    bool popupMissing = false;
+    bool hintBeforeTheList = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(form.DataSource1, &toolkit::DataSource::recordChanged, &form, [&] {
+            ++listChanges;
+            if (!program->frmHint)
+                popupMissing = true;
+            else if (program->frmHint->Timer2->isActive() || program->frmHint->isVisible())
+                hintBeforeTheList = true;
+        });
     QSignalSpy finished(&form, &TForm1::startupFinished);
     form.show();
-    // The hint waits for the company list.
-    EXPECT_FALSE(program.frmHint->Timer2->isActive());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_TRUE(waitForStartupFinished(finished));
+    QObject::disconnect(watch);
+    EXPECT_GT(listChanges, 0);
+    EXPECT_FALSE(popupMissing);
+    EXPECT_FALSE(hintBeforeTheList);
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     EXPECT_TRUE(form.ADOConnection1->isOpen());
@@ -100,7 +102,7 @@ TEST_F(WindowFirst, ShowsBeforeTheServerIsAskedThenFillsTheCompanyListThenTheHin
     EXPECT_EQ(form.DbLookupComboBoxTnc1->OverlayText->text(), QString::fromUtf8("شرکت دو"));
     EXPECT_FALSE(form.BitBtnDo->isEnabled());
     EXPECT_EQ(visibleStartupNotice(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&program] { return program.frmHint->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program->frmHint->isVisible(); }));
     EXPECT_EQ(finished.count(), 1);
 }
 
@@ -108,8 +110,8 @@ TEST_F(WindowFirst, NoWorkingLoginShowsTheMessageThenTheErrorBoxOverTheWindow)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
     ModalCloser closer;
-    StartedProgram program = createProgramWindows();
-    TForm1 &form = *program.form1;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
     EXPECT_TRUE(closer.seenTexts().isEmpty()); // nothing before the window
 
     bool windowUpWithTheMessage = false;
@@ -119,7 +121,7 @@ TEST_F(WindowFirst, NoWorkingLoginShowsTheMessageThenTheErrorBoxOverTheWindow)
         ModalCloser::pressKey(Qt::Key_Return)(box);
     });
     closer.then([&](QWidget *box) {
-        hintWaitsForTheBoxes = !program.frmHint->Timer2->isActive();
+        hintWaitsForTheBoxes = !program->frmHint->Timer2->isActive();
         ModalCloser::pressKey(Qt::Key_Return)(box);
     });
     QSignalSpy finished(&form, &TForm1::startupFinished);
@@ -136,7 +138,7 @@ TEST_F(WindowFirst, NoWorkingLoginShowsTheMessageThenTheErrorBoxOverTheWindow)
     EXPECT_FALSE(form.ADOTable1->isActive());
 
     // The window stays usable: the hint comes, and the help button answers.
-    EXPECT_TRUE(QTest::qWaitFor([&program] { return program.frmHint->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program->frmHint->isVisible(); }));
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(closer.seenClasses().last(), QStringLiteral("TShowMsgForm"));
@@ -147,8 +149,8 @@ TEST_F(WindowFirst, ClosedBeforeTheServerStepsRanNeverConnects)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
     ModalCloser closer;
-    StartedProgram program = createProgramWindows();
-    TForm1 &form = *program.form1;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
     QSignalSpy finished(&form, &TForm1::startupFinished);
     form.show();
     form.close();
@@ -224,8 +226,8 @@ TEST_F(WindowFirst, ASilentServerGetsTheConnectingNoticeOverTheWindowUntilTheErr
     const WaitCeiling ceiling(60);
 
     ModalCloser closer;
-    StartedProgram program = createProgramWindows();
-    TForm1 &form = *program.form1;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
     QString noticeText;
     bool windowUpWithTheNotice = false;
     NoticePaintWatch watch([&](QWidget *notice) {
