@@ -90,7 +90,8 @@ void TForm1::runServerStepsAfterFirstShow()
     toolkit::guarded([this] { runServerSteps(); });
     m_serverStepsRunning = false;
     m_startupNotice.reset();
-    toolkit::guarded([this] { FormShow(); });
+    if (isVisible()) // the hint only beside the window
+        toolkit::guarded([this] { FormShow(); });
     Q_EMIT startupFinished();
 }
 

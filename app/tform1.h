@@ -169,7 +169,8 @@ private:
     void openAliasTable();
 
     db::ConnectionParams m_connectionParams;
-    // Says that start-up is connecting when that takes long; lives until the window shows.
+    // Says that start-up is connecting when that takes long; lives until the window shows,
+    // or, when the window shows first, while the server steps run.
     std::unique_ptr<StartupNotice> m_startupNotice;
     bool m_serverStepsAwaitShow = false; // the server steps wait for the first show
     bool m_serverStepsRunning = false;   // ... and run now, with the window on screen
