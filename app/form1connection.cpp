@@ -9,6 +9,7 @@
 #include "toolkit/backgroundwork.h"
 #include "toolkit/datasource.h"
 #include "toolkit/errorbox.h"
+#include "toolkit/guard.h"
 #include "toolkit/guardedapplication.h"
 
 #include <QScopeGuard>
@@ -40,10 +41,12 @@ private:
 
 } // namespace
 
-void TForm1::FormCreate()
+void TForm1::FormCreate(ServerSteps when)
 {
-    // Shows that the start is connecting if no window has come within a second.
-    m_startupNotice = std::make_unique<StartupNotice>();
+    // Shows that the start is connecting if no window has come within a second. When the
+    // window shows first, the server steps make their own notice (runServerStepsAfterFirstShow).
+    if (when == ServerSteps::InCreate)
+        m_startupNotice = std::make_unique<StartupNotice>();
     ADOConnection1->close();
 
     m_connectionParams.Password.clear();
@@ -56,8 +59,17 @@ void TForm1::FormCreate()
         return;
     }
 
+    if (when == ServerSteps::AfterFirstShow) {
+        m_serverStepsAwaitShow = true; // see showEvent
+        return;
+    }
+    runServerSteps();
+}
+
+void TForm1::runServerSteps()
+{
     // Failures from here on end the sequence and reach the standard error box through the
-    // caller; the window still opens.
+    // caller; the window still opens (or stays open).
     const db::ConnectionParams &p = m_connectionParams;
     m_startupNotice->setServerName(p.ServerName);
     const QString connectionString =
@@ -66,6 +78,21 @@ void TForm1::FormCreate()
     openMainConnection();
     openAliasTable();
     SelectDefaultAlias();
+}
+
+void TForm1::runServerStepsAfterFirstShow()
+{
+    // The window is on screen with an empty company list. The notice still says that the
+    // start is connecting when that takes over a second, until the next window of ours (a
+    // message, the error box) shows or the steps end.
+    m_startupNotice = std::make_unique<StartupNotice>();
+    m_serverStepsRunning = true;
+    toolkit::guarded([this] { runServerSteps(); });
+    m_serverStepsRunning = false;
+    m_startupNotice.reset();
+    if (isVisible()) // the hint only beside the window
+        toolkit::guarded([this] { FormShow(); });
+    Q_EMIT startupFinished();
 }
 
 void TForm1::openMainConnection()

@@ -11,10 +11,10 @@ int main(int argc, char **argv)
     toolkit::GuardedApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Zarvo Script Runner"));
 
-    // The main window is created first: closing it ends the application.
-    std::unique_ptr<TForm1> form1 = createMainWindow();
-    // Then the hint popup, hidden until the main window first shows.
-    std::unique_ptr<TfrmHint> frmHint = createHintPopup(*form1);
+    // The main window is created first: closing it ends the application. It connects to the
+    // server once it is on screen, so the start does not wait for the server. Then the hint
+    // popup, hidden until the company list has filled.
+    const std::unique_ptr<ProgramWindows> windows = createProgramWindows();
 
-    return app.run(*form1);
+    return app.run(*windows->form1);
 }

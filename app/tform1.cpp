@@ -135,10 +135,23 @@ void TForm1::showEvent(QShowEvent *event)
             move(frame.topLeft());
         }
     }
-    m_startupNotice.reset(); // this window has come: start-up is over
+    if (!m_serverStepsRunning)
+        m_startupNotice.reset(); // this window has come: start-up is over
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        toolkit::guarded([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    if (m_serverStepsAwaitShow) {
+        // The window maps as soon as this returns; the server steps, and FormShow after them,
+        // run from the event loop right after, while the window paints.
+        m_serverStepsAwaitShow = false;
+        QMetaObject::invokeMethod(this, toolkit::guard([this] {
+                                      if (isVisible()) // not closed meanwhile
+                                          runServerStepsAfterFirstShow();
+                                  }),
+                                  Qt::QueuedConnection);
+        return;
+    }
+    toolkit::guarded([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

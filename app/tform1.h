@@ -53,9 +53,15 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // When the creation sequence's server steps (the logins, the alias table, the default
+    // company) run: inside FormCreate, or right after the window first shows.
+    enum class ServerSteps { InCreate, AfterFirstShow };
+
     // The creation sequence. Runs once the window's controls and components exist; a
-    // failure escaping from it is reported by the caller (see createMainWindow).
-    void FormCreate();
+    // failure escaping from it is reported by the caller (see createMainWindow). With
+    // ServerSteps::AfterFirstShow it ends after the set-up file, and the first show of the
+    // window runs the server steps and then FormShow; `startupFinished` says when.
+    void FormCreate(ServerSteps when = ServerSteps::InCreate);
 
     QStatusBar *StatusBar1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
@@ -115,6 +121,11 @@ public:
     // The login the last BuildConnectionString found; none before the first.
     const std::optional<db::LoginUsed> &lastLogin() const { return m_lastLogin; }
 
+Q_SIGNALS:
+    // The server steps that waited for the first show and FormShow after them are done,
+    // whether they worked or ended in a message.
+    void startupFinished();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -147,14 +158,22 @@ private:
     // The end of every run: the window back to its idle state, the command released.
     void endRun(db::DbQuery *query);
 
+    // The creation sequence's steps that talk to the server: the logins, the main
+    // connection, the alias table and the default company.
+    void runServerSteps();
+    // The server steps, then FormShow, for a window that has just shown.
+    void runServerStepsAfterFirstShow();
     // The creation sequence's logins and the alias table's read, each waiting on the server
     // beside the interface thread.
     void openMainConnection();
     void openAliasTable();
 
     db::ConnectionParams m_connectionParams;
-    // Says that start-up is connecting when that takes long; lives until the window shows.
+    // Says that start-up is connecting when that takes long; lives until the window shows,
+    // or, when the window shows first, while the server steps run.
     std::unique_ptr<StartupNotice> m_startupNotice;
+    bool m_serverStepsAwaitShow = false; // the server steps wait for the first show
+    bool m_serverStepsRunning = false;   // ... and run now, with the window on screen
     bool m_placed = false;
     bool m_running = false;
     QString m_scriptFolder; // where the last script was chosen

@@ -1,7 +1,10 @@
 // Start-up time: from launching the program to its main window being mapped on the X
 // server, against a bare Qt window of the same size (this program started with
-// --bare-window), each the median of 7 launches, and their ratio. The program starts against
-// the stand-in server on loopback, from a folder of its own holding its set-up file.
+// --bare-window), each the median of 15 launches, and their ratio. The two take turns, after
+// one launch of each that is not counted (it brings their files into the page cache), so
+// that a busy spell of the machine falls on both; the spread (fastest, quartiles, slowest)
+// of each is printed too. The program starts against the stand-in server on loopback, from
+// a folder of its own holding its set-up file.
 //
 //     xvfb-run -a -s "-screen 0 1280x800x24" build/bench/startup_bench
 //
@@ -29,7 +32,7 @@
 
 namespace {
 
-constexpr int kLaunches = 7;
+constexpr int kLaunches = 15;
 constexpr int kWidth = 425;
 constexpr int kHeight = 278;
 
@@ -105,10 +108,22 @@ double launchUntilMapped(MapWatch &watch, const QString &program, const QStringL
     return seconds;
 }
 
-double median(std::vector<double> values)
+// The value below which `share` of the values lie (nearest rank), from sorted values.
+double quantile(const std::vector<double> &sorted, double share)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const auto index = size_t(share * double(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+// Prints the median and the spread of the launches; returns the median.
+double report(const char *what, std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    const double median = quantile(seconds, 0.5);
+    std::printf("%s, median of %zu: %.3f s (fastest %.3f, quartiles %.3f-%.3f, slowest %.3f)\n",
+                what, seconds.size(), median, seconds.front(), quantile(seconds, 0.25),
+                quantile(seconds, 0.75), seconds.back());
+    return median;
 }
 
 } // namespace
@@ -150,18 +165,19 @@ int main(int argc, char **argv)
 
     MapWatch watch;
     const QString self = QCoreApplication::applicationFilePath();
+    const QStringList bareArguments{QStringLiteral("--bare-window")};
+    launchUntilMapped(watch, program, {}); // not counted
+    launchUntilMapped(watch, self, bareArguments);
     std::vector<double> ours;
     std::vector<double> bare;
     for (int i = 0; i < kLaunches; ++i) {
         ours.push_back(launchUntilMapped(watch, program, {}));
-        bare.push_back(launchUntilMapped(watch, self, {QStringLiteral("--bare-window")}));
+        bare.push_back(launchUntilMapped(watch, self, bareArguments));
     }
-    const double oursMedian = median(ours);
-    const double bareMedian = median(bare);
-    std::printf("start-up to the main window mapped, median of %d: %.3f s\n", kLaunches,
-                oursMedian);
-    std::printf("a bare Qt window of %dx%d, median of %d:          %.3f s\n", kWidth, kHeight,
-                kLaunches, bareMedian);
+    const double oursMedian = report("start-up to the main window mapped", ours);
+    const QByteArray bareTitle =
+        QStringLiteral("a bare Qt window of %1x%2").arg(kWidth).arg(kHeight).toLatin1();
+    const double bareMedian = report(bareTitle.constData(), bare);
     std::printf("ratio: %.2f (target: 2 or less)\n", oursMedian / bareMedian);
     return 0;
 }

@@ -1,0 +1,266 @@
+// The program's own start: the main window shows before anything is asked of the server;
+// the logins, the alias table and the default company follow right after it, then the hint.
+// The messages of a failed start are the same, shown over the window, and the start-up
+// notice still says that the start is connecting when that takes long.
+#include "app/startupwindows.h"
+#include "components/hint/tfrmhint.h"
+#include "components/lookup/tdblookupcomboboxtnc.h"
+#include "connection/dbconnection.h"
+#include "connection/dbtable.h"
+#include "connection/waitceiling.h"
+#include "startupfixture.h"
+#include "tests/support/modalcloser.h"
+#include "toolkit/datasource.h"
+#include "toolkit/dbtext.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The message of no working login, copied once, as the plain message box shows it.
+const QString kNoWorkingLogin =
+    QStringLiteral("امکان برقراري ارتباط با بانک اطلاعات وجود ندارد، لطفا به کمک راهنما فايل ") +
+    QStringLiteral("\nSetup.exe\nرا اجرا نموده و موارد را تنظيم نمائيد");
+
+QWidget *visibleStartupNotice()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("StartupNotice") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Waits for the server steps and the hint request that follow the first show.
+bool waitForStartupFinished(QSignalSpy &finished)
+{
+    return QTest::qWaitFor([&finished] { return finished.count() > 0; }, 60000);
+}
+
+class WindowFirst : public StartupFixture {
+protected:
+    void writeDefaultCompany(const QByteArray &key)
+    {
+        QFile file(QDir(folder.path()).filePath(QStringLiteral("DefAlias.dat")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(key);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFirst, ShowsBeforeTheServerIsAskedThenFillsTheCompanyListThenTheHint)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+    writeDefaultCompany("2\r\n");
+    ModalCloser closer;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
+
+    // Nothing has been asked of the server yet; the set-up file has been read.
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(form.connectionParams().LoginName, QString::fromLatin1(kLogin));
+    EXPECT_FALSE(form.ADOConnection1->isOpen());
+    EXPECT_FALSE(form.ADOTable1->isActive());
+
+    // The hint popup is made once the event loop turns, before the server steps.
+    EXPECT_EQ(program->frmHint, nullptr);
+    // Each change of the company list finds the popup made and not yet asked to show.
+    int listChanges = 0;
+    bool popupMissing = false;
+    bool hintBeforeTheList = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(form.DataSource1, &toolkit::DataSource::recordChanged, &form, [&] {
+            ++listChanges;
+            if (!program->frmHint)
+                popupMissing = true;
+            else if (program->frmHint->Timer2->isActive() || program->frmHint->isVisible())
+                hintBeforeTheList = true;
+        });
+    QSignalSpy finished(&form, &TForm1::startupFinished);
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(waitForStartupFinished(finished));
+    QObject::disconnect(watch);
+    EXPECT_GT(listChanges, 0);
+    EXPECT_FALSE(popupMissing);
+    EXPECT_FALSE(hintBeforeTheList);
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_TRUE(form.ADOConnection1->isOpen());
+    ASSERT_TRUE(form.ADOTable1->isActive());
+    EXPECT_EQ(form.ADOTable1->rowCount(), 2);
+    EXPECT_EQ(form.ADOTable1->fieldText(QStringLiteral("DatabaseNames")),
+              QStringLiteral("Company2"));
+    EXPECT_EQ(form.DataSource1->dataSet(), form.ADOTable1);
+    EXPECT_EQ(form.DbLookupComboBoxTnc1->OverlayText->text(), QString::fromUtf8("شرکت دو"));
+    EXPECT_FALSE(form.BitBtnDo->isEnabled());
+    EXPECT_EQ(visibleStartupNotice(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program->frmHint->isVisible(); }));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(WindowFirst, NoWorkingLoginShowsTheMessageThenTheErrorBoxOverTheWindow)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
+    ModalCloser closer;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
+    EXPECT_TRUE(closer.seenTexts().isEmpty()); // nothing before the window
+
+    bool windowUpWithTheMessage = false;
+    bool hintWaitsForTheBoxes = false;
+    closer.then([&](QWidget *box) {
+        windowUpWithTheMessage = form.isVisible();
+        ModalCloser::pressKey(Qt::Key_Return)(box);
+    });
+    closer.then([&](QWidget *box) {
+        hintWaitsForTheBoxes = !program->frmHint->Timer2->isActive();
+        ModalCloser::pressKey(Qt::Key_Return)(box);
+    });
+    QSignalSpy finished(&form, &TForm1::startupFinished);
+    form.show();
+    ASSERT_TRUE(waitForStartupFinished(finished));
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    ASSERT_EQ(closer.seenTexts().size(), 2);
+    EXPECT_EQ(closer.seenTexts().at(0), kNoWorkingLogin);
+    EXPECT_FALSE(closer.seenTexts().at(1).isEmpty()); // the open's own failure text
+    EXPECT_TRUE(windowUpWithTheMessage);
+    EXPECT_TRUE(hintWaitsForTheBoxes);
+    EXPECT_FALSE(form.ADOConnection1->isOpen());
+    EXPECT_FALSE(form.ADOTable1->isActive());
+
+    // The window stays usable: the hint comes, and the help button answers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program->frmHint->isVisible(); }));
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(closer.seenClasses().last(), QStringLiteral("TShowMsgForm"));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(WindowFirst, ClosedBeforeTheServerStepsRanNeverConnects)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+    ModalCloser closer;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
+    QSignalSpy finished(&form, &TForm1::startupFinished);
+    form.show();
+    form.close();
+    // Whatever was queued by the show has run once the events posted before this one have.
+    bool drained = false;
+    QMetaObject::invokeMethod(
+        qApp, [&drained] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&drained] { return drained; }));
+
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(form.ADOConnection1->isOpen());
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+}
+
+namespace {
+
+// Caps every wait on the server for one test.
+class WaitCeiling {
+public:
+    explicit WaitCeiling(int seconds) { db::setWaitCeilingForTesting(seconds); }
+    ~WaitCeiling() { db::setWaitCeilingForTesting(0); }
+    WaitCeiling(const WaitCeiling &) = delete;
+    WaitCeiling &operator=(const WaitCeiling &) = delete;
+};
+
+// Calls `onPaint` for every paint of a widget of the start-up notice.
+class NoticePaintWatch : public QObject {
+public:
+    explicit NoticePaintWatch(std::function<void(QWidget *notice)> onPaint)
+        : m_onPaint(std::move(onPaint))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~NoticePaintWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget &&
+            widget->window()->objectName() == QStringLiteral("StartupNotice"))
+            m_onPaint(widget->window());
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_onPaint;
+};
+
+} // namespace
+
+TEST_F(WindowFirst, ASilentServerGetsTheConnectingNoticeOverTheWindowUntilTheErrorBox)
+{
+    server.stop();
+    StandinProcess silent;
+    silent.addLogin(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword),
+                    QStringLiteral("ZarvoMain"));
+    silent.createDatabase(QStringLiteral("ZarvoMain"),
+                          QStringLiteral("CREATE TABLE Alias_Zarvo(AliasID INTEGER, "
+                                         "DatabaseDesc TEXT, DatabaseNames TEXT);"));
+    silent.setHostile(StandinProcess::Hostile::SilentAfterLogin);
+    QString error;
+    ASSERT_TRUE(silent.start(&error)) << error.toStdString();
+    const QString serverName = silent.host() + QLatin1Char(',') + QString::number(silent.port());
+    {
+        QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(db::composeSetupFile(serverName, QString(), QString::fromLatin1(kLogin),
+                                        QString::fromLatin1(kPassword)));
+    }
+    // Only a net under the test: the test ends the wait by stopping the server once the
+    // notice has painted.
+    const WaitCeiling ceiling(60);
+
+    ModalCloser closer;
+    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
+    TForm1 &form = *program->form1;
+    QString noticeText;
+    bool windowUpWithTheNotice = false;
+    NoticePaintWatch watch([&](QWidget *notice) {
+        if (!noticeText.isEmpty())
+            return;
+        const auto *text = notice->findChild<QLabel *>(QStringLiteral("NoticeText"));
+        noticeText = text ? text->text() : QStringLiteral("(no text)");
+        windowUpWithTheNotice = form.isVisible();
+        QTimer::singleShot(0, [&silent] { silent.kill(); });
+    });
+    bool noticeUpWithTheErrorBox = true;
+    closer.then([&](QWidget *box) {
+        noticeUpWithTheErrorBox = visibleStartupNotice() != nullptr;
+        ModalCloser::pressKey(Qt::Key_Return)(box);
+    });
+    QSignalSpy finished(&form, &TForm1::startupFinished);
+    form.show();
+    ASSERT_TRUE(waitForStartupFinished(finished));
+
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    ASSERT_EQ(closer.seenTexts().size(), 1);
+    EXPECT_EQ(closer.seenTexts().at(0), QStringLiteral("The connection to the server was lost."));
+    ASSERT_FALSE(noticeText.isEmpty()) << "the notice never painted";
+    EXPECT_TRUE(noticeText.startsWith(QStringLiteral("در حال اتصال به سرور ...")))
+        << noticeText.toStdString();
+    EXPECT_TRUE(noticeText.contains(serverName)) << noticeText.toStdString();
+    EXPECT_TRUE(windowUpWithTheNotice);
+    EXPECT_FALSE(noticeUpWithTheErrorBox);
+    EXPECT_EQ(visibleStartupNotice(), nullptr);
+    EXPECT_FALSE(form.ADOTable1->isActive());
+
+    // The window answers.
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(closer.seenClasses().last(), QStringLiteral("TShowMsgForm"));
+}
