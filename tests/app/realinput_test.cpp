@@ -70,9 +70,8 @@ protected:
         server.createDatabase(QStringLiteral("Company1"),
                               QStringLiteral("CREATE TABLE T(Id INTEGER, Note TEXT);"));
         writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
-        form = createMainWindow();
+        openWindowAsTheProgramDoes(form);
         ASSERT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
-        form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

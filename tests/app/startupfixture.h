@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/startupwindows.h"
+#include "app/tform1.h"
 #include "connection/setupfile.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -7,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // A program folder of our own and a stand-in server whose login "zarvo" has the alias
@@ -37,6 +41,17 @@ protected:
     }
 
     void TearDown() override { toolkit::setProgramFolderForTesting(QString()); }
+
+    // The main window as the program starts it: shown first, then its logins, company list
+    // and hint request from the event loop. Returns once those are done.
+    void openWindowAsTheProgramDoes(std::unique_ptr<TForm1> &form)
+    {
+        form = createMainWindowConnectingWhenShown();
+        QSignalSpy finished(form.get(), &TForm1::startupFinished);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.count() > 0; }, 60000))
+            << "the start did not finish";
+    }
 
     QString dataSource() const
     {
