@@ -41,12 +41,8 @@ private:
 
 } // namespace
 
-void TForm1::FormCreate(ServerSteps when)
+void TForm1::FormCreate()
 {
-    // Shows that the start is connecting if no window has come within a second. When the
-    // window shows first, the server steps make their own notice (runServerStepsAfterFirstShow).
-    if (when == ServerSteps::InCreate)
-        m_startupNotice = std::make_unique<StartupNotice>();
     ADOConnection1->close();
 
     m_connectionParams.Password.clear();
@@ -58,12 +54,9 @@ void TForm1::FormCreate(ServerSteps when)
         }
         return;
     }
-
-    if (when == ServerSteps::AfterFirstShow) {
-        m_serverStepsAwaitShow = true; // see showEvent
-        return;
-    }
-    runServerSteps();
+    // The rest talks to the server. It waits for the window's first show, so that the
+    // window comes without waiting for the server (see showEvent).
+    m_serverStepsAwaitShow = true;
 }
 
 void TForm1::runServerSteps()

@@ -3,23 +3,11 @@
 #include "toolkit/guard.h"
 #include "toolkit/guardedapplication.h"
 
-namespace {
-std::unique_ptr<TForm1> createMainWindow(TForm1::ServerSteps serverSteps)
-{
-    auto form = std::make_unique<TForm1>();
-    toolkit::GuardedApplication::guarded([&] { form->FormCreate(serverSteps); });
-    return form;
-}
-} // namespace
-
 std::unique_ptr<TForm1> createMainWindow()
 {
-    return createMainWindow(TForm1::ServerSteps::InCreate);
-}
-
-std::unique_ptr<TForm1> createMainWindowConnectingWhenShown()
-{
-    return createMainWindow(TForm1::ServerSteps::AfterFirstShow);
+    auto form = std::make_unique<TForm1>();
+    toolkit::GuardedApplication::guarded([&form] { form->FormCreate(); });
+    return form;
 }
 
 std::unique_ptr<TfrmHint> createHintPopup(TForm1 &mainWindow)
@@ -32,7 +20,7 @@ std::unique_ptr<TfrmHint> createHintPopup(TForm1 &mainWindow)
 std::unique_ptr<ProgramWindows> createProgramWindows()
 {
     auto windows = std::make_unique<ProgramWindows>();
-    windows->form1 = createMainWindowConnectingWhenShown();
+    windows->form1 = createMainWindow();
     // Posted to the main window before its first show posts the server steps: the two run in
     // that order.
     ProgramWindows *made = windows.get();

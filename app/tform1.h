@@ -53,15 +53,12 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // When the creation sequence's server steps (the logins, the alias table, the default
-    // company) run: inside FormCreate, or right after the window first shows.
-    enum class ServerSteps { InCreate, AfterFirstShow };
-
     // The creation sequence. Runs once the window's controls and components exist; a
-    // failure escaping from it is reported by the caller (see createMainWindow). With
-    // ServerSteps::AfterFirstShow it ends after the set-up file, and the first show of the
-    // window runs the server steps and then FormShow; `startupFinished` says when.
-    void FormCreate(ServerSteps when = ServerSteps::InCreate);
+    // failure escaping from it is reported by the caller (see createMainWindow). It reads the
+    // set-up file; the steps that talk to the server (the logins, the alias table, the
+    // default company) and then FormShow run right after the window first shows, from the
+    // event loop; `startupFinished` says when they are done.
+    void FormCreate();
 
     QStatusBar *StatusBar1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
@@ -122,7 +119,7 @@ public:
     const std::optional<db::LoginUsed> &lastLogin() const { return m_lastLogin; }
 
 Q_SIGNALS:
-    // The server steps that waited for the first show and FormShow after them are done,
+    // The server steps that follow the first show, and FormShow after them, are done,
     // whether they worked or ended in a message.
     void startupFinished();
 

@@ -19,7 +19,7 @@ protected:
     void openWindow(const QString &password = QString::fromLatin1(kPassword))
     {
         writeSetupFile(QString::fromLatin1(kLogin), password);
-        openWindowAsTheProgramDoes(form);
+        form = startMainWindow();
     }
 
     // The window after a start that got in through the fallback login alone (the set-up

@@ -70,7 +70,7 @@ protected:
         server.createDatabase(QStringLiteral("Company1"),
                               QStringLiteral("CREATE TABLE T(Id INTEGER, Note TEXT);"));
         writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
-        openWindowAsTheProgramDoes(form);
+        form = startMainWindow();
         ASSERT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();

@@ -60,7 +60,7 @@ TEST_P(ScriptRunServerRules, ShowsTheFirstErrorAndItsFileLineAndLeavesWhatTheSer
 {
     const FailingScript &s = GetParam();
     writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
-    std::unique_ptr<TForm1> form = createMainWindow();
+    std::unique_ptr<TForm1> form = startMainWindow();
     form->show();
     ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QStringLiteral("1")));
     form->Memo1->setPlainText(s.script);

@@ -3,6 +3,7 @@
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/dbtable.h"
 #include "connection/setupfile.h"
+#include "tests/app/startupfixture.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -82,7 +83,7 @@ TEST_P(SelectDefaultAlias, MakesTheDefaultCompanyCurrent)
 {
     const AliasCase &c = GetParam();
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_TRUE(form->ADOTable1->isActive());
 
@@ -134,7 +135,7 @@ TEST_F(SelectDefaultAliasFailure, NoAliasIdFieldReachesTheErrorBoxAndTheWindowOp
           QByteArray("1\r\n"));
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    auto form = createMainWindow();
+    auto form = startMainWindow();
     ASSERT_EQ(closer.seenTexts().size(), 1);
     EXPECT_TRUE(closer.seenTexts().at(0).contains(QStringLiteral("AliasID")))
         << closer.seenTexts().at(0).toStdString();

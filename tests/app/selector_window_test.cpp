@@ -29,7 +29,7 @@ TEST_F(SelectorWindow, ShowsTheDefaultCompanyAndTheKeyboardChoosesAnother)
     defAlias.close();
 
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
     ASSERT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     TDbLookupComboBoxTnc *selector = form->DbLookupComboBoxTnc1;
     EXPECT_EQ(selector->ListSource(), form->DataSource1);

@@ -99,7 +99,7 @@ TEST_F(StartUpAgainstASilentServer, EndsInTheErrorBoxThenTheWindow)
     const WaitCeiling ceiling(1);
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // the error box
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenTexts().size(), 1);
@@ -136,7 +136,7 @@ TEST_F(StartUpAgainstASilentServer, ShowsThatItIsConnectingUntilTheFirstWindowCo
         noticeUpWithTheErrorBox = visibleStartupNotice() != nullptr;
         ModalCloser::pressKey(Qt::Key_Return)(box);
     });
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenTexts().size(), 1); // the lost connection, in the error box

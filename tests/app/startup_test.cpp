@@ -36,7 +36,7 @@ TEST_F(StartUp, WorkingSetupLoginOpensTheMainConnectionAndTheAliasTable)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     EXPECT_TRUE(form->ADOConnection1->isOpen());
@@ -69,7 +69,7 @@ TEST_F(StartUp, ClosingTheWindowClosesTheMainConnectionAndTheAliasTable)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
     ASSERT_TRUE(form->ADOConnection1->isOpen());
     const int connections = server.connectionCount();
     form->show();
@@ -89,7 +89,7 @@ TEST_F(StartUp, WrongPasswordWithAWorkingFallbackOpensThroughTheFallback)
     writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
                   QFile::ReadOwner | QFile::WriteOwner);
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     EXPECT_TRUE(form->ADOConnection1->isOpen());
@@ -109,7 +109,7 @@ TEST_F(StartUp, FallbackInAFileOthersCanReadIsNotUsed)
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // no working login
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // the error box
-    auto form = createMainWindow();
+    auto form = startMainWindow();
     EXPECT_FALSE(form->ADOConnection1->isOpen());
     EXPECT_FALSE(loginsSeen().contains(QStringLiteral("admin")));
 }
@@ -120,7 +120,7 @@ TEST_F(StartUp, NoWorkingLoginShowsTheMessageThenTheErrorBoxAndTheWindowOpens)
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenTexts().size(), 2);
@@ -153,7 +153,7 @@ TEST_F(StartUp, MissingAliasTableReachesTheErrorBoxWithTheServersText)
 
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    auto form = createMainWindow();
+    auto form = startMainWindow();
     ASSERT_EQ(closer.seenTexts().size(), 1);
     EXPECT_TRUE(closer.seenTexts().at(0).contains(QStringLiteral("Alias_Zarvo")))
         << closer.seenTexts().at(0).toStdString();
@@ -206,7 +206,7 @@ TEST_F(StartUpWithBlanks, AFallbackPasswordWithBlanksAtItsEndsLogsIn)
     writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=\" Adm in \"\r\n",
                   QFile::ReadOwner | QFile::WriteOwner);
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     EXPECT_TRUE(form->ADOConnection1->isOpen());
@@ -223,7 +223,7 @@ TEST_F(StartUpWithBlanks, SetupFileValuesLoseTheirEndBlanksAsTheyAlwaysHave)
     startServerWithBlankPasswords();
     writeSetupFileFor(QStringLiteral("pw  "));
     ModalCloser closer;
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     EXPECT_EQ(form->connectionParams().Password, QStringLiteral("pw  "));

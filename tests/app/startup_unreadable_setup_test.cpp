@@ -79,7 +79,7 @@ TEST_P(UnreadableSetupFile, NoLoginWorksTheUserIsToldAndTheWindowOpens)
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // no working login
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // the error box
-    auto form = createMainWindow();
+    auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenTexts().size(), 2);

@@ -17,7 +17,7 @@ TEST_F(WindowFirstWithoutSetupFile, ShowsBothMessagesEndsTheProgramAndNeverConne
     ModalCloser closer;
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
     closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    auto form = createMainWindowConnectingWhenShown();
+    auto form = createMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     ASSERT_EQ(closer.seenClasses().size(), 2);

@@ -16,6 +16,18 @@
 
 // A program folder of our own and a stand-in server whose login "zarvo" has the alias
 // table in its default database, as the product sets a server up.
+// The main window as the program starts it, shown, once its logins, company list and hint
+// request are done.
+inline std::unique_ptr<TForm1> startMainWindow()
+{
+    std::unique_ptr<TForm1> form = createMainWindow();
+    QSignalSpy finished(form.get(), &TForm1::startupFinished);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&finished] { return finished.count() > 0; }, 60000))
+        << "the start did not finish";
+    return form;
+}
+
 class StartupFixture : public ::testing::Test {
 protected:
     static constexpr const char *kLogin = "zarvo";
@@ -41,17 +53,6 @@ protected:
     }
 
     void TearDown() override { toolkit::setProgramFolderForTesting(QString()); }
-
-    // The main window as the program starts it: shown first, then its logins, company list
-    // and hint request from the event loop. Returns once those are done.
-    void openWindowAsTheProgramDoes(std::unique_ptr<TForm1> &form)
-    {
-        form = createMainWindowConnectingWhenShown();
-        QSignalSpy finished(form.get(), &TForm1::startupFinished);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.count() > 0; }, 60000))
-            << "the start did not finish";
-    }
 
     QString dataSource() const
     {

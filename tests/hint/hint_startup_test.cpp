@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +28,10 @@ StartedProgram start()
     program.form1 = createMainWindow();
     program.frmHint = createHintPopup(*program.form1);
     EXPECT_TRUE(program.frmHint->isHidden());
+    QSignalSpy finished(program.form1.get(), &TForm1::startupFinished);
     program.form1->show();
+    // The logins, the company list and the hint request follow the first show.
+    EXPECT_TRUE(QTest::qWaitFor([&finished] { return finished.count() > 0; }, 60000));
     return program;
 }
 
