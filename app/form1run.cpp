@@ -98,9 +98,14 @@ void TForm1::BitBtnDoClick()
     try {
         ProgressBar1->setValue(ProgressBar1->value() + kProgressStep);
 
-        command = scriptcommand::buildScriptCommand(
-            Memo1->lineCount(), [this](qsizetype i) { return Memo1->line(i); },
-            Memo1->script().sharedText());
+        // Beside the interface thread: at the loader's cap this reads half a gigabyte. The view's
+        // text does not change meanwhile, since the file button waits for the run.
+        const ScriptText &script = Memo1->script();
+        command = toolkit::runWhileRepainting([&script] {
+            return scriptcommand::buildScriptCommand(
+                script.lineCount(), [&script](qsizetype i) { return script.line(i); },
+                script.sharedText());
+        });
         batchLineCount = command.lineCount;
         journal.linesSent = command.lineCount;
         journal.droppedLines = command.droppedLines;
