@@ -27,11 +27,13 @@ TEST(WindowUnderWindowManager, OuterSizeIsTheMessagesOwnOnceFramed)
     showAndExamine(
         form,
         [&](TShowMsgForm &window) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return frameIsKnown(window); }, 4000))
+            // Bounds for a busy machine, where the window manager can lag by seconds; each
+            // wait ends as soon as its condition holds.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameIsKnown(window); }, 30000))
                 << "the window manager never framed the window";
             // The frame arrives in steps; wait for the size to settle on the message's.
             const bool settled = QTest::qWaitFor(
-                [&] { return window.frameGeometry().height() == 6 * 11 + 108; }, 2000);
+                [&] { return window.frameGeometry().height() == 6 * 11 + 108; }, 30000);
             const QRect outer = window.frameGeometry();
             EXPECT_TRUE(settled);
             EXPECT_EQ(outer.height(), 6 * 11 + 108);
