@@ -57,16 +57,6 @@ protected:
     StandinProcess silent;
 };
 
-// The start-up notice's window, when one is on screen.
-QWidget *visibleStartupNotice()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QStringLiteral("StartupNotice") && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 // Calls `onPaint` for every paint of a widget of the start-up notice.
 class NoticePaintWatch : public QObject {
 public:
@@ -122,11 +112,14 @@ TEST_F(StartUpAgainstASilentServer, ShowsThatItIsConnectingUntilTheFirstWindowCo
     // the notice has painted.
     const WaitCeiling ceiling(60);
     QString noticeText;
+    bool mainWindowUpWithTheNotice = false;
     NoticePaintWatch watch([&](QWidget *notice) {
         if (!noticeText.isEmpty())
             return;
         const auto *text = notice->findChild<QLabel *>(QStringLiteral("NoticeText"));
         noticeText = text ? text->text() : QStringLiteral("(no text)");
+        for (QWidget *window : QApplication::topLevelWidgets())
+            mainWindowUpWithTheNotice |= qobject_cast<TForm1 *>(window) && window->isVisible();
         // The connection breaks: the start goes on to the error box.
         QTimer::singleShot(0, [this] { silent.kill(); });
     });
@@ -145,6 +138,8 @@ TEST_F(StartUpAgainstASilentServer, ShowsThatItIsConnectingUntilTheFirstWindowCo
         << noticeText.toStdString();
     EXPECT_TRUE(noticeText.contains(silentServerName())) << noticeText.toStdString();
     EXPECT_FALSE(noticeUpWithTheErrorBox);
+    // The window comes first: the notice shows over it.
+    EXPECT_TRUE(mainWindowUpWithTheNotice);
 
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));

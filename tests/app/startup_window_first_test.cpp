@@ -1,24 +1,21 @@
 // The program's own start: the main window shows before anything is asked of the server;
 // the logins, the alias table and the default company follow right after it, then the hint.
-// The messages of a failed start are the same, shown over the window, and the start-up
-// notice still says that the start is connecting when that takes long.
+// The messages of a failed start are the same, shown over the window. (The start-up notice
+// against a silent server: startup_hostile_test.)
 #include "app/startupwindows.h"
 #include "components/hint/tfrmhint.h"
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/dbconnection.h"
 #include "connection/dbtable.h"
-#include "connection/waitceiling.h"
 #include "startupfixture.h"
 #include "tests/support/modalcloser.h"
 #include "toolkit/datasource.h"
 #include "toolkit/dbtext.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,15 +24,6 @@ namespace {
 const QString kNoWorkingLogin =
     QStringLiteral("امکان برقراري ارتباط با بانک اطلاعات وجود ندارد، لطفا به کمک راهنما فايل ") +
     QStringLiteral("\nSetup.exe\nرا اجرا نموده و موارد را تنظيم نمائيد");
-
-QWidget *visibleStartupNotice()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QStringLiteral("StartupNotice") && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
 
 // Waits for the server steps and the hint request that follow the first show.
 bool waitForStartupFinished(QSignalSpy &finished)
@@ -164,103 +152,4 @@ TEST_F(WindowFirst, ClosedBeforeTheServerStepsRanNeverConnects)
     EXPECT_FALSE(form.ADOConnection1->isOpen());
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
-}
-
-namespace {
-
-// Caps every wait on the server for one test.
-class WaitCeiling {
-public:
-    explicit WaitCeiling(int seconds) { db::setWaitCeilingForTesting(seconds); }
-    ~WaitCeiling() { db::setWaitCeilingForTesting(0); }
-    WaitCeiling(const WaitCeiling &) = delete;
-    WaitCeiling &operator=(const WaitCeiling &) = delete;
-};
-
-// Calls `onPaint` for every paint of a widget of the start-up notice.
-class NoticePaintWatch : public QObject {
-public:
-    explicit NoticePaintWatch(std::function<void(QWidget *notice)> onPaint)
-        : m_onPaint(std::move(onPaint))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~NoticePaintWatch() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Paint && widget &&
-            widget->window()->objectName() == QStringLiteral("StartupNotice"))
-            m_onPaint(widget->window());
-        return false;
-    }
-
-private:
-    std::function<void(QWidget *)> m_onPaint;
-};
-
-} // namespace
-
-TEST_F(WindowFirst, ASilentServerGetsTheConnectingNoticeOverTheWindowUntilTheErrorBox)
-{
-    server.stop();
-    StandinProcess silent;
-    silent.addLogin(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword),
-                    QStringLiteral("ZarvoMain"));
-    silent.createDatabase(QStringLiteral("ZarvoMain"),
-                          QStringLiteral("CREATE TABLE Alias_Zarvo(AliasID INTEGER, "
-                                         "DatabaseDesc TEXT, DatabaseNames TEXT);"));
-    silent.setHostile(StandinProcess::Hostile::SilentAfterLogin);
-    QString error;
-    ASSERT_TRUE(silent.start(&error)) << error.toStdString();
-    const QString serverName = silent.host() + QLatin1Char(',') + QString::number(silent.port());
-    {
-        QFile file(QDir(folder.path()).filePath(QStringLiteral("InitPrg.txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(db::composeSetupFile(serverName, QString(), QString::fromLatin1(kLogin),
-                                        QString::fromLatin1(kPassword)));
-    }
-    // Only a net under the test: the test ends the wait by stopping the server once the
-    // notice has painted.
-    const WaitCeiling ceiling(60);
-
-    ModalCloser closer;
-    const std::unique_ptr<ProgramWindows> program = createProgramWindows();
-    TForm1 &form = *program->form1;
-    QString noticeText;
-    bool windowUpWithTheNotice = false;
-    NoticePaintWatch watch([&](QWidget *notice) {
-        if (!noticeText.isEmpty())
-            return;
-        const auto *text = notice->findChild<QLabel *>(QStringLiteral("NoticeText"));
-        noticeText = text ? text->text() : QStringLiteral("(no text)");
-        windowUpWithTheNotice = form.isVisible();
-        QTimer::singleShot(0, [&silent] { silent.kill(); });
-    });
-    bool noticeUpWithTheErrorBox = true;
-    closer.then([&](QWidget *box) {
-        noticeUpWithTheErrorBox = visibleStartupNotice() != nullptr;
-        ModalCloser::pressKey(Qt::Key_Return)(box);
-    });
-    QSignalSpy finished(&form, &TForm1::startupFinished);
-    form.show();
-    ASSERT_TRUE(waitForStartupFinished(finished));
-
-    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
-    ASSERT_EQ(closer.seenTexts().size(), 1);
-    EXPECT_EQ(closer.seenTexts().at(0), QStringLiteral("The connection to the server was lost."));
-    ASSERT_FALSE(noticeText.isEmpty()) << "the notice never painted";
-    EXPECT_TRUE(noticeText.startsWith(QStringLiteral("در حال اتصال به سرور ...")))
-        << noticeText.toStdString();
-    EXPECT_TRUE(noticeText.contains(serverName)) << noticeText.toStdString();
-    EXPECT_TRUE(windowUpWithTheNotice);
-    EXPECT_FALSE(noticeUpWithTheErrorBox);
-    EXPECT_EQ(visibleStartupNotice(), nullptr);
-    EXPECT_FALSE(form.ADOTable1->isActive());
-
-    // The window answers.
-    closer.then(ModalCloser::pressKey(Qt::Key_Return));
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-    EXPECT_EQ(closer.seenClasses().last(), QStringLiteral("TShowMsgForm"));
 }

@@ -7,6 +7,7 @@
 #include "tests/support/standinprocess.h"
 #include "toolkit/programfolder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -16,6 +17,16 @@
 
 // A program folder of our own and a stand-in server whose login "zarvo" has the alias
 // table in its default database, as the product sets a server up.
+// The start-up notice's window, when one is on screen.
+inline QWidget *visibleStartupNotice()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("StartupNotice") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
 // The main window as the program starts it, shown, once its logins, company list and hint
 // request are done.
 inline std::unique_ptr<TForm1> startMainWindow()
