@@ -60,6 +60,19 @@ QString outOfMemoryMessage(RunStep step, qint64 bytes)
                      .arg(c.toString(bytes));
 }
 
+// Whether the script holds nothing but characters of codes 0 to 32, as the database service
+// judges a text (db::holdsOnlyBlanks): it does when every line does, line breaks being such
+// characters too. Stops at the first line that holds more.
+bool holdsOnlyBlanks(const ScriptText &script)
+{
+    QString buffer;
+    for (qsizetype i = 0; i < script.lineCount(); ++i) {
+        if (!db::holdsOnlyBlanks(script.line(i, buffer)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString TForm1::currentDatabaseName() const
@@ -73,7 +86,7 @@ QString TForm1::currentDatabaseName() const
 void TForm1::BitBtnDoClick()
 {
     // The view is the only source of the script; its text is read in place, never copied.
-    if (db::holdsOnlyBlanks(Memo1->script().text())) {
+    if (holdsOnlyBlanks(Memo1->script())) {
         MsgForm2->ShowMessageIndex(2);
         return;
     }
@@ -94,7 +107,7 @@ void TForm1::BitBtnDoClick()
     qsizetype batchLineCount = 0;
     RunStep step = RunStep::BuildBatch;
     // UTF-16 bytes of the batch: the separators it drops change this little.
-    qint64 batchBytes = qint64(Memo1->script().text().size()) * 2;
+    qint64 batchBytes = qint64(Memo1->script().size()) * 2;
     try {
         ProgressBar1->setValue(ProgressBar1->value() + kProgressStep);
 
@@ -103,7 +116,10 @@ void TForm1::BitBtnDoClick()
         const ScriptText &script = Memo1->script();
         command = toolkit::runWhileRepainting([&script] {
             return scriptcommand::buildScriptCommand(
-                script.lineCount(), [&script](qsizetype i) { return script.line(i); },
+                script.lineCount(),
+                [&script, buffer = QString()](qsizetype i) mutable {
+                    return script.line(i, buffer);
+                },
                 script.sharedText());
         });
         batchLineCount = command.lineCount;

@@ -52,8 +52,8 @@ struct ScriptCommand {
 };
 
 // Builds the batch from `lineCount` lines in view order; `lineAt(i)` gives line i (0-based)
-// as a QStringView. Each line is read once to decide whether it is dropped. The text is sized first
-// and then filled, so a large script is copied once.
+// as a QStringView (valid until the next call) or a QString. Each line is read once to decide
+// whether it is dropped. The text is sized first and then filled, so a large script is copied once.
 //
 // `viewText`, when given, is the text the lines are views into. When the batch would equal it
 // (nothing dropped, every line followed by CR LF, the last one included) the batch shares it
@@ -69,7 +69,8 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
     const QChar *sameAsView = viewText.isEmpty() ? nullptr : viewText.constData();
     const QChar *const viewEnd = viewText.constData() + viewText.size();
     for (qsizetype i = 0; i < lineCount; ++i) {
-        const QStringView line = lineAt(i);
+        // A QStringView or a QString: either lives to the end of this turn.
+        const auto &line = lineAt(i);
         // A separator line holds nothing that changes the state.
         if (isSeparatorLine(line) && separatorIsDropped(state)) {
             command.droppedLines.append(i + 1);

@@ -102,7 +102,9 @@ ProgramTimes runProgram(quint16 port, const QString &database, const QString &pa
     QElapsedTimer build;
     build.start();
     scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-        loaded.lineCount(), [&loaded](qsizetype i) { return loaded.line(i); }, loaded.sharedText());
+        loaded.lineCount(),
+        [&loaded, buffer = QString()](qsizetype i) mutable { return loaded.line(i, buffer); },
+        loaded.sharedText());
     times.buildCommand = seconds(build);
     facts.linesSent = command.lineCount;
     facts.droppedLines = command.droppedLines;
@@ -266,7 +268,9 @@ int main(int argc, char **argv)
                 clock.start();
                 const std::clock_t cpuStart = std::clock();
                 const scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-                    loaded.lineCount(), [&loaded](qsizetype k) { return loaded.line(k); });
+                    loaded.lineCount(), [&loaded, buffer = QString()](qsizetype k) mutable {
+                        return loaded.line(k, buffer);
+                    });
                 buildOnly << seconds(clock);
                 buildCpu << double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
                 if (command.lineCount + command.droppedLines.size() != loaded.lineCount())

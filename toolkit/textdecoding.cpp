@@ -4,7 +4,6 @@
 #include "toolkit/failure.h"
 
 #include <cstring>
-#include <memory>
 
 namespace toolkit {
 
@@ -383,33 +382,8 @@ void decodeCp1256(QByteArrayView bytes, char16_t *out)
         out[i] = table[in[i]];
 }
 
-unsigned char cp1256ByteOf(char16_t c)
+QString decodeAs(QByteArrayView bytes, DetectedEncoding found)
 {
-    struct Reverse {
-        std::array<unsigned char, 0x10000> byteOf{};
-    };
-    static const std::unique_ptr<const Reverse> reverse = [] {
-        auto built = std::make_unique<Reverse>();
-        std::array<bool, 0x10000> taken{};
-        const std::array<char16_t, 256> &table = cp1256Table();
-        for (int b = 0; b < 256; ++b) {
-            // Two bytes giving one character could not be told apart again.
-            if (taken[table[size_t(b)]])
-                throw Failure(QStringLiteral("The Windows Arabic code page gives the same "
-                                             "character for two bytes."));
-            taken[table[size_t(b)]] = true;
-            built->byteOf[table[size_t(b)]] = static_cast<unsigned char>(b);
-        }
-        return built;
-    }();
-    return reverse->byteOf[c];
-}
-
-QString decodeText(QByteArrayView bytes)
-{
-    TextEncodingDetector detector;
-    detector.feed(bytes);
-    const DetectedEncoding found = detector.finish();
     if (found.encoding == TextEncoding::Cp1256) {
         QString text(bytes.size(), Qt::Uninitialized);
         decodeCp1256(bytes, reinterpret_cast<char16_t *>(text.data()));
@@ -424,6 +398,13 @@ QString decodeText(QByteArrayView bytes)
     end = decoder.finish(end);
     text.truncate(end - text.constData());
     return text;
+}
+
+QString decodeText(QByteArrayView bytes)
+{
+    TextEncodingDetector detector;
+    detector.feed(bytes);
+    return decodeAs(bytes, detector.finish());
 }
 
 } // namespace toolkit

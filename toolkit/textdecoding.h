@@ -118,10 +118,10 @@ private:
 const std::array<char16_t, 256> &cp1256Table();
 // Decodes cp1256 bytes through that table; writes exactly one character per byte.
 void decodeCp1256(QByteArrayView bytes, char16_t *out);
-// The byte that gives `c` in cp1256; `c` must be one of cp1256Table()'s characters.
-unsigned char cp1256ByteOf(char16_t c);
 
 // Decodes a whole file's bytes as above, byte-order mark dropped.
 QString decodeText(QByteArrayView bytes);
+// The same for bytes whose encoding is already known.
+QString decodeAs(QByteArrayView bytes, DetectedEncoding found);
 
 } // namespace toolkit

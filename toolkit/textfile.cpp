@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <cstring>
 #include <future>
 #include <new>
 #include <system_error>
@@ -19,8 +18,6 @@ namespace toolkit {
 
 namespace {
 constexpr qint64 kPieceBytes = 1 << 20;
-// Characters mended at a time when a file turns out not to be cp1256.
-constexpr qsizetype kMendChars = 64 * 1024;
 
 Failure cannotRead(const QString &name, const QString &reason)
 {
@@ -39,43 +36,15 @@ Failure outOfMemory(const QString &name, qint64 size)
                        .arg(name, byteCountText(size)));
 }
 
-// Reads up to `wanted` bytes into `buffer`; 0 at the end of the data.
-qint64 readPiece(QIODevice &device, QByteArray &buffer, qint64 wanted, const QString &name)
+// Reads up to `wanted` bytes to `out`; 0 at the end of the data.
+qint64 readPiece(QIODevice &device, char *out, qint64 wanted, const QString &name)
 {
     if (wanted <= 0)
         return 0;
-    const qint64 got = device.read(buffer.data(), wanted);
+    const qint64 got = device.read(out, wanted);
     if (got < 0)
         throw cannotRead(name, device.errorString());
     return got;
-}
-
-// `text` holds the file's bytes decoded as cp1256, one character a byte; the file is in
-// `found` instead. Decodes it again in place: each character gives back its byte, and no
-// encoding gives more characters than bytes, so the text written never overtakes the
-// characters still to be read. Returns the length of the text.
-qsizetype mendInPlace(QString &text, DetectedEncoding found)
-{
-    auto *const chars = reinterpret_cast<char16_t *>(text.data());
-    TextDecoder decoder(found.encoding);
-    QByteArray bytes(kMendChars, Qt::Uninitialized);
-    QString decoded(TextDecoder::maxCharacters(found.encoding, kMendChars + 4) +
-                        decoder.slackFor(kMendChars + 4),
-                    Qt::Uninitialized);
-    qsizetype written = 0;
-    const auto keep = [&](const QChar *end) {
-        const qsizetype count = end - decoded.constData();
-        std::memmove(chars + written, decoded.constData(), size_t(count) * sizeof(char16_t));
-        written += count;
-    };
-    for (qsizetype from = found.bomLength; from < text.size(); from += kMendChars) {
-        const qsizetype count = qMin(kMendChars, text.size() - from);
-        for (qsizetype i = 0; i < count; ++i)
-            bytes[i] = char(cp1256ByteOf(chars[from + i]));
-        keep(decoder.decode(decoded.data(), QByteArrayView(bytes.constData(), count)));
-    }
-    keep(decoder.finish(decoded.data()));
-    return written;
 }
 
 // Hashes the pieces of a file in their order on a thread beside the reading: SHA-256 can cost
@@ -109,34 +78,28 @@ private:
     std::future<void> m_running;
 };
 
-TextFileContents decodeFromDevice(QIODevice &device, qint64 size, const QString &name,
-                                  const AfterPiece &afterPiece)
+TextFileContents readFromDevice(QIODevice &device, qint64 size, const QString &name,
+                                const AfterPiece &afterPiece)
 {
-    // Two buffers: one is read into while the other's piece is being hashed.
-    QByteArray buffers[2];
-    for (QByteArray &buffer : buffers)
-        buffer = QByteArray(qMin(kPieceBytes, size + 1), Qt::Uninitialized);
-    PieceHasher hasher; // after the buffers: it waits for its thread before they go
+    // One reading, straight into the bytes' place: they are hashed and weighed for their
+    // encoding as they arrive. One byte of room more than the file holds shows a file that
+    // grew meanwhile.
+    QByteArray bytes(size + 1, Qt::Uninitialized);
+    adviseLargeBuffer(bytes.data(), size + 1);
+    PieceHasher hasher; // after the bytes: it waits for its thread before they go
     TextEncodingDetector detector;
-    // One reading: the bytes are hashed, weighed for their encoding and decoded as cp1256
-    // (the program's 8-bit text, one character a byte) as they arrive. A file in another
-    // encoding is mended in place afterwards, so the bytes are never held whole.
-    QString text(size, Qt::Uninitialized);
-    auto *const out = reinterpret_cast<char16_t *>(text.data());
-    adviseLargeBuffer(out, size * qint64(sizeof(char16_t)));
     qint64 done = 0;
-    for (int turn = 0;; turn ^= 1) {
-        QByteArray &buffer = buffers[turn];
-        const qint64 got = readPiece(device, buffer, qMin(kPieceBytes, size + 1 - done), name);
+    for (;;) {
+        const qint64 got =
+            readPiece(device, bytes.data() + done, qMin(kPieceBytes, size + 1 - done), name);
         if (got == 0)
             break;
         if (done + got > size)
             throw changedWhileRead(name);
-        const QByteArrayView piece(buffer.constData(), got);
+        const QByteArrayView piece(bytes.constData() + done, got);
         hasher.add(piece);
         if (!detector.settled())
             detector.feed(piece);
-        decodeCp1256(piece, out + done);
         done += got;
         if (afterPiece)
             afterPiece(done);
@@ -144,14 +107,21 @@ TextFileContents decodeFromDevice(QIODevice &device, qint64 size, const QString 
     if (done != size)
         throw changedWhileRead(name);
     const QByteArray sha256 = hasher.result();
-    for (QByteArray &buffer : buffers)
-        buffer = QByteArray();
+    bytes.truncate(size);
     const DetectedEncoding found = detector.finish();
-    if (found.encoding != TextEncoding::Cp1256)
-        text.truncate(mendInPlace(text, found));
-    return {std::move(text), size, sha256, found.encoding};
+    if (found.encoding == TextEncoding::Cp1256)
+        return {QString(), std::move(bytes), size, sha256, found.encoding};
+    QString text = decodeAs(bytes, found);
+    return {std::move(text), QByteArray(), size, sha256, found.encoding};
 }
 } // namespace
+
+QString TextFileContents::decodedText() const
+{
+    if (!cp1256Bytes.isEmpty())
+        return decodeAs(cp1256Bytes, {TextEncoding::Cp1256, 0});
+    return text;
+}
 
 QString byteCountText(qint64 bytes)
 {
@@ -165,7 +135,7 @@ TextFileContents readText(QIODevice &device, qint64 size, const QString &name,
                           const AfterPiece &afterPiece)
 {
     try {
-        return decodeFromDevice(device, size, name, afterPiece);
+        return readFromDevice(device, size, name, afterPiece);
     } catch (const std::bad_alloc &) {
         throw outOfMemory(name, size);
     }

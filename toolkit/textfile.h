@@ -12,10 +12,17 @@ namespace toolkit {
 
 // A text file as one read gave it.
 struct TextFileContents {
-    QString text;      // decoded, byte-order mark dropped
+    // The text, decoded, byte-order mark dropped. For a file in cp1256 this stays empty and
+    // cp1256Bytes holds the file's bytes as they are, one a character: half the room of the
+    // same text in UTF-16, for a holder that decodes what it shows.
+    QString text;
+    QByteArray cp1256Bytes;
     qint64 size = 0;   // the file's bytes
     QByteArray sha256; // of the file's bytes, as read
     TextEncoding encoding = TextEncoding::Cp1256;
+
+    // The text, in either case.
+    QString decodedText() const;
 };
 
 // Runs after each piece of a read, with the bytes read so far: where a test changes a file

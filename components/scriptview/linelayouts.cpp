@@ -30,13 +30,13 @@ void LineLayouts::reset(const ScriptText *script, const QFont &font, qreal tabDi
 std::unique_ptr<ShapedLine> LineLayouts::shape(qsizetype line, qsizetype from, qsizetype to,
                                                qreal x)
 {
-    const QStringView text = m_script->line(line);
+    const QString text = m_script->line(line);
     auto shaped = std::make_unique<ShapedLine>();
     shaped->from = from;
     shaped->to = to;
     shaped->x = x;
     shaped->reachesEnd = to == text.size();
-    shaped->layout.setText(text.sliced(from, to - from).toString());
+    shaped->layout.setText(text.sliced(from, to - from));
     shaped->layout.setFont(m_font);
     shaped->layout.setTextOption(m_option);
     shaped->layout.setCacheEnabled(true);
@@ -53,7 +53,7 @@ std::unique_ptr<ShapedLine> LineLayouts::shape(qsizetype line, qsizetype from, q
 const ShapedLine &LineLayouts::shaped(qsizetype line, qreal left, qreal right)
 {
     std::unique_ptr<ShapedLine> &slot = m_shaped[line];
-    const QStringView text = m_script->line(line);
+    const QString text = m_script->line(line);
     if (text.size() <= kWholeLineLimit) {
         if (!slot)
             slot = shape(line, 0, text.size(), 0);
@@ -104,7 +104,7 @@ void LineLayouts::keepOnly(qsizetype first, qsizetype last)
 
 qreal LineLayouts::xOfColumn(qsizetype line, qsizetype column)
 {
-    const QStringView text = m_script->line(line);
+    const QString text = m_script->line(line);
     column = qBound<qsizetype>(0, column, text.size());
     if (text.size() > kWholeLineLimit) {
         LongLineRuler &ruler = m_rulers[line];

@@ -79,7 +79,7 @@ bool WidestLineScan::scan(const QElapsedTimer *budget)
     const qsizetype lines = m_script ? m_script->lineCount() : 0;
     qsizetype sinceCheck = 0;
     while (m_line < lines) {
-        const QStringView line = m_script->line(m_line);
+        const QString line = m_script->line(m_line);
         // A line of many megabytes is taken in pieces, so one slice stays short.
         const qsizetype take = qMin(line.size() - m_column, kCharsBetweenClockChecks);
         m_lineWidth += m_advances->width(line.sliced(m_column, take));

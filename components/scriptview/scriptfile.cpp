@@ -19,7 +19,7 @@ bool isSuspect(char16_t c)
 
 toolkit::Failure unsendable(const QString &name, const ScriptText &script, qsizetype at)
 {
-    const char16_t c = script.text()[at].unicode();
+    const char16_t c = script.at(at).unicode();
     const QString line = QString::number(script.lineAt(at) + 1);
     if (c == 0)
         return toolkit::Failure(
@@ -70,8 +70,14 @@ ScriptText load(const QString &path, qint64 maxBytes, const toolkit::AfterPiece 
     try {
         toolkit::TextFileContents contents = toolkit::readTextFile(path, maxBytes, afterPiece);
         size = contents.size;
-        ScriptText script = ScriptText::fromText(std::move(contents.text));
-        if (const qsizetype at = firstUnsendableCharacter(script.text()); at >= 0)
+        const bool heldAsBytes = !contents.cp1256Bytes.isEmpty();
+        // A single-byte code page gives no half of a surrogate pair: only its byte 0 can
+        // stop a script from being sent.
+        const qsizetype at = heldAsBytes ? contents.cp1256Bytes.indexOf('\0')
+                                         : firstUnsendableCharacter(contents.text);
+        ScriptText script = heldAsBytes ? ScriptText::fromCp1256(std::move(contents.cp1256Bytes))
+                                        : ScriptText::fromText(std::move(contents.text));
+        if (at >= 0)
             throw unsendable(name, script, at);
         script.setFileFacts({QFileInfo(path).absoluteFilePath(), contents.size, contents.sha256,
                              toolkit::encodingName(contents.encoding)});

@@ -7,8 +7,9 @@
 
 namespace scriptfile {
 
-// The largest script file that is loaded. The view keeps the text as UTF-16, two bytes a
-// character, so a file at this limit takes at most 1 GiB besides its line index.
+// The largest script file that is loaded. The view keeps a cp1256 file as its bytes and any
+// other as UTF-16, two bytes a character, so a file at this limit takes at most 1 GiB
+// besides its line index.
 constexpr qint64 kMaxBytes = qint64(512) << 20;
 // No encoding gives more characters than bytes, so a script within the cap fits the view's
 // 32-bit line index.

@@ -1,18 +1,20 @@
 #include "components/scriptview/scripttext.h"
 
 #include "toolkit/failure.h"
+#include "toolkit/textdecoding.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
-// Line breaks as fromText() splits the text, counted in a pass the compiler can vectorize.
+// Line breaks as the index splits the text, counted in a pass the compiler can vectorize.
 // A break in the last character is not counted: it starts no line.
 struct BreakCounts {
     qsizetype lineFeeds = 0;
     qsizetype loneCarriageReturns = 0; // CR not followed by LF
 };
 
-BreakCounts breakCountsOf(const char16_t *chars, qsizetype size)
+template <typename Char> BreakCounts breakCountsOf(const Char *chars, qsizetype size)
 {
     BreakCounts counts;
     for (qsizetype i = 0; i + 1 < size; ++i) {
@@ -21,41 +23,48 @@ BreakCounts breakCountsOf(const char16_t *chars, qsizetype size)
     }
     return counts;
 }
-} // namespace
 
-ScriptText ScriptText::fromText(QString text)
+// The next line feed at or after `from`, or -1, through the library's vectorized search.
+qsizetype findLineFeed(const char16_t *chars, qsizetype size, qsizetype from)
 {
-    ScriptText script;
-    script.m_text = std::move(text);
-    const auto *const chars = reinterpret_cast<const char16_t *>(script.m_text.constData());
-    const qsizetype size = script.m_text.size();
-    if (size == 0)
-        return script;
-    if (size > kMaxCharacters)
-        throw toolkit::Failure(
-            QStringLiteral("A text of %1 characters is too long to show.").arg(size));
+    return QStringView(chars, size).indexOf(u'\n', from);
+}
 
+qsizetype findLineFeed(const unsigned char *chars, qsizetype size, qsizetype from)
+{
+    const void *found = std::memchr(chars + from, '\n', size_t(size - from));
+    return found ? static_cast<const unsigned char *>(found) - chars : -1;
+}
+
+// Where each line starts, and the longest line's length. `Char` is char16_t for UTF-16 and
+// unsigned char for cp1256 bytes, whose line breaks are the same codes.
+template <typename Char>
+void indexLines(const Char *chars, qsizetype size, std::vector<quint32> &starts,
+                qsizetype &longestLine)
+{
+    if (size == 0)
+        return;
     // The index is allocated once at its exact size: a growing vector would hold up to
     // twice the room, and both copies while it moves.
     const BreakCounts breaks = breakCountsOf(chars, size);
-    script.m_starts.reserve(size_t(1 + breaks.lineFeeds + breaks.loneCarriageReturns));
-    script.m_starts.push_back(0);
+    starts.reserve(size_t(1 + breaks.lineFeeds + breaks.loneCarriageReturns));
+    starts.push_back(0);
     qsizetype lineStart = 0;
     const auto endLine = [&](qsizetype lineEnd, qsizetype next) {
-        script.m_longestLine = qMax(script.m_longestLine, lineEnd - lineStart);
+        longestLine = qMax(longestLine, lineEnd - lineStart);
         lineStart = next;
         if (lineStart < size) // a break at the very end starts no line
-            script.m_starts.push_back(quint32(lineStart));
+            starts.push_back(quint32(lineStart));
     };
     if (breaks.loneCarriageReturns == 0 && chars[size - 1] != u'\r') {
         // Every break is LF or CR LF, as in nearly every script: the line feeds are found
-        // with Qt's vectorized search rather than a look at each character.
-        const QStringView all(script.m_text);
-        for (qsizetype lf = all.indexOf(u'\n'); lf >= 0; lf = all.indexOf(u'\n', lineStart))
+        // with a vectorized search rather than a look at each character.
+        for (qsizetype lf = findLineFeed(chars, size, 0); lf >= 0;
+             lf = findLineFeed(chars, size, lineStart))
             endLine(lf > lineStart && chars[lf - 1] == u'\r' ? lf - 1 : lf, lf + 1);
     } else {
         for (qsizetype i = 0; i < size; ++i) {
-            const char16_t c = chars[i];
+            const Char c = chars[i];
             if (c > u'\r' || (c != u'\n' && c != u'\r'))
                 continue;
             const qsizetype lineEnd = i;
@@ -65,22 +74,97 @@ ScriptText ScriptText::fromText(QString text)
         }
     }
     if (lineStart < size)
-        script.m_longestLine = qMax(script.m_longestLine, size - lineStart);
+        longestLine = qMax(longestLine, size - lineStart);
+}
+
+void checkLength(qsizetype size)
+{
+    if (size > ScriptText::kMaxCharacters)
+        throw toolkit::Failure(
+            QStringLiteral("A text of %1 characters is too long to show.").arg(size));
+}
+} // namespace
+
+ScriptText ScriptText::fromText(QString text)
+{
+    checkLength(text.size());
+    ScriptText script;
+    script.m_text = std::move(text);
+    indexLines(reinterpret_cast<const char16_t *>(script.m_text.constData()), script.m_text.size(),
+               script.m_starts, script.m_longestLine);
     return script;
 }
 
-QStringView ScriptText::line(qsizetype index) const
+ScriptText ScriptText::fromCp1256(QByteArray bytes)
+{
+    checkLength(bytes.size());
+    ScriptText script;
+    script.m_bytes = std::move(bytes);
+    script.m_holdsBytes = true;
+    script.m_longLine = std::make_shared<LongLine>();
+    indexLines(reinterpret_cast<const unsigned char *>(script.m_bytes.constData()),
+               script.m_bytes.size(), script.m_starts, script.m_longestLine);
+    return script;
+}
+
+std::pair<qsizetype, qsizetype> ScriptText::lineSpan(qsizetype index) const
 {
     Q_ASSERT(index >= 0 && index < lineCount());
     const qsizetype start = m_starts[size_t(index)];
-    qsizetype end = index + 1 < lineCount() ? m_starts[size_t(index + 1)] : m_text.size();
+    qsizetype end = index + 1 < lineCount() ? m_starts[size_t(index + 1)] : size();
     // Take the line break off: LF, CR LF or a lone CR. A line itself never ends in CR,
     // since a CR always ends a line.
-    if (end > start && m_text.at(end - 1) == u'\n')
+    if (end > start && at(end - 1) == u'\n')
         --end;
-    if (end > start && m_text.at(end - 1) == u'\r')
+    if (end > start && at(end - 1) == u'\r')
         --end;
-    return QStringView(m_text).sliced(start, end - start);
+    return {start, end};
+}
+
+QString ScriptText::line(qsizetype index) const
+{
+    const auto [start, end] = lineSpan(index);
+    if (!m_holdsBytes)
+        return QString::fromRawData(m_text.constData() + start, end - start);
+    if (end - start < kRememberedLineChars) {
+        QString text;
+        line(index, text);
+        return text;
+    }
+    // A long line is asked for again at each paint and scroll: decoded once.
+    const std::lock_guard lock(m_longLine->mutex);
+    if (m_longLine->index != index) {
+        m_longLine->index = -1;
+        m_longLine->text = QString();
+        line(index, m_longLine->text);
+        m_longLine->index = index;
+    }
+    return m_longLine->text;
+}
+
+QStringView ScriptText::line(qsizetype index, QString &buffer) const
+{
+    const auto [start, end] = lineSpan(index);
+    if (!m_holdsBytes)
+        return QStringView(m_text).sliced(start, end - start);
+    buffer.resize(end - start);
+    toolkit::decodeCp1256(QByteArrayView(m_bytes).sliced(start, end - start),
+                          reinterpret_cast<char16_t *>(buffer.data()));
+    return buffer;
+}
+
+qsizetype ScriptText::lineLength(qsizetype index) const
+{
+    const auto [start, end] = lineSpan(index);
+    return end - start;
+}
+
+QChar ScriptText::at(qsizetype position) const
+{
+    if (!m_holdsBytes)
+        return m_text.at(position);
+    const auto byte = static_cast<unsigned char>(m_bytes.at(position));
+    return QChar(byte < 0x80 ? char16_t(byte) : toolkit::cp1256Table()[byte]);
 }
 
 qsizetype ScriptText::lineAt(qsizetype position) const

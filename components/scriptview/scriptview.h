@@ -10,16 +10,16 @@
 class QPainter;
 class WidestLineScan;
 
-// A read-only view of a script of any size. It holds the text once (ScriptText: the
-// decoded text and an index of line starts), paints only the lines on screen and shapes
-// each of them as a left-to-right paragraph. The user scrolls by wheel, bars and keys,
-// selects with the mouse and Shift+keys, and copies with Ctrl+C.
+// A read-only view of a script of any size. It holds the text once (ScriptText: the text,
+// or a cp1256 file's bytes, and an index of line starts), paints only the lines on screen
+// and shapes each of them as a left-to-right paragraph. The user scrolls by wheel, bars and
+// keys, selects with the mouse and Shift+keys, and copies with Ctrl+C.
 //
 // Reading the text, for whoever runs it: lineCount() and line(i) give the lines in view
-// order, each without its line break, as views into the one text: nothing is copied.
+// order, each without its line break.
 //     for (qsizetype i = 0; i < view.lineCount(); ++i) use(view.line(i));
-// A final line break gives no extra empty line. script().text() is the whole text with
-// its own line breaks, also without a copy.
+// A final line break gives no extra empty line. For reading every line of a large script,
+// script().line(i, buffer) gives each without a string of its own.
 class ScriptView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -34,8 +34,8 @@ public:
 
     const ScriptText &script() const { return m_script; }
     qsizetype lineCount() const { return m_script.lineCount(); }
-    // Valid until the text is replaced or cleared.
-    QStringView line(qsizetype index) const { return m_script.line(index); }
+    // Not to be kept beyond the text's replacement or clearing (see ScriptText::line).
+    QString line(qsizetype index) const { return m_script.line(index); }
     // A copy of every line joined by "\n"; for small texts and tests.
     QString toPlainText() const;
 

@@ -38,7 +38,7 @@ TextPosition clamped(const ScriptText &script, TextPosition at)
     if (script.lineCount() == 0)
         return {};
     at.line = qBound<qsizetype>(0, at.line, script.lineCount() - 1);
-    const QStringView line = script.line(at.line);
+    const QString line = script.line(at.line);
     at.column = qBound<qsizetype>(0, at.column, line.size());
     if (at.column > 0 && at.column < line.size() && line[at.column].isLowSurrogate() &&
         line[at.column - 1].isHighSurrogate())
@@ -59,7 +59,7 @@ TextPosition nextCharacter(const ScriptText &script, TextPosition at)
     at = clamped(script, at);
     if (script.lineCount() == 0)
         return at;
-    const QStringView line = script.line(at.line);
+    const QString line = script.line(at.line);
     if (at.column < line.size()) {
         const bool pair = line[at.column].isHighSurrogate() && at.column + 1 < line.size() &&
                           line[at.column + 1].isLowSurrogate();
@@ -75,7 +75,7 @@ TextPosition previousCharacter(const ScriptText &script, TextPosition at)
 {
     at = clamped(script, at);
     if (at.column > 0) {
-        const QStringView line = script.line(at.line);
+        const QString line = script.line(at.line);
         const bool pair = at.column >= 2 && line[at.column - 1].isLowSurrogate() &&
                           line[at.column - 2].isHighSurrogate();
         at.column -= pair ? 2 : 1;
@@ -91,7 +91,7 @@ TextPosition nextWord(const ScriptText &script, TextPosition at)
     at = clamped(script, at);
     if (script.lineCount() == 0)
         return at;
-    const QStringView line = script.line(at.line);
+    const QString line = script.line(at.line);
     if (at.column >= line.size())
         return nextCharacter(script, at);
     // Move to the next boundary that starts a word, or to the line's end.
@@ -115,7 +115,7 @@ TextPosition previousWord(const ScriptText &script, TextPosition at)
     at = clamped(script, at);
     if (at.column == 0)
         return previousCharacter(script, at);
-    const QStringView line = script.line(at.line);
+    const QString line = script.line(at.line);
     qsizetype column = at.column;
     while (column > 0) {
         const Window window = windowAround(line, column);
@@ -136,7 +136,7 @@ std::pair<qsizetype, qsizetype> wordAround(const ScriptText &script, TextPositio
     at = clamped(script, at);
     if (script.lineCount() == 0)
         return {0, 0};
-    const QStringView line = script.line(at.line);
+    const QString line = script.line(at.line);
     if (line.isEmpty())
         return {0, 0};
     const qsizetype column = qMin(at.column, line.size() - 1);
@@ -163,7 +163,7 @@ QString textBetween(const ScriptText &script, TextPosition a, TextPosition b)
     if (b < a)
         std::swap(a, b);
     if (a.line == b.line)
-        return script.line(a.line).sliced(a.column, b.column - a.column).toString();
+        return script.line(a.line).sliced(a.column, b.column - a.column);
     qsizetype size = script.lineLength(a.line) - a.column + b.column;
     for (qsizetype l = a.line + 1; l < b.line; ++l)
         size += script.lineLength(l) + 1;
@@ -172,7 +172,7 @@ QString textBetween(const ScriptText &script, TextPosition a, TextPosition b)
     text += script.line(a.line).sliced(a.column);
     for (qsizetype l = a.line + 1; l <= b.line; ++l) {
         text += QLatin1Char('\n');
-        const QStringView line = script.line(l);
+        const QString line = script.line(l);
         text += l == b.line ? line.first(b.column) : line;
     }
     return text;

@@ -1,6 +1,7 @@
 #include "app/scriptcommand.h"
 #include "components/scriptview/scripttext.h"
 #include "tests/support/qstringprint.h"
+#include "toolkit/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,16 @@ TEST(BuildScriptCommand, SharesTheViewTextOnlyWhenTheBatchEqualsIt)
             view.lineCount(), [&view](qsizetype i) { return view.line(i); }, view.sharedText());
         EXPECT_EQ(command.text, c.batch) << c.name;
         // Shared: the batch's characters are the view's own, not a copy.
-        EXPECT_EQ(command.text.constData() == view.text().data(), c.shared) << c.name;
+        EXPECT_EQ(command.text.constData() == view.sharedText().constData(), c.shared) << c.name;
+        // The same text held as cp1256 bytes, read a line at a time into one buffer as the
+        // run reads it: the same batch, never shared.
+        const ScriptText bytes = ScriptText::fromCp1256(toolkit::toCp1256(c.text));
+        const ScriptCommand fromBytes = buildScriptCommand(
+            bytes.lineCount(),
+            [&bytes, buffer = QString()](qsizetype i) mutable { return bytes.line(i, buffer); },
+            bytes.sharedText());
+        EXPECT_EQ(fromBytes.text, c.batch) << c.name;
+        EXPECT_NE(fromBytes.text.constData(), bytes.sharedText().constData()) << c.name;
     }
 }
 

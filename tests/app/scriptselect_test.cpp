@@ -16,7 +16,7 @@ protected:
     {
         QStringList lines;
         for (qsizetype i = 0; i < form.Memo1->lineCount(); ++i)
-            lines.append(form.Memo1->line(i).toString());
+            lines.append(form.Memo1->line(i));
         return lines;
     }
 

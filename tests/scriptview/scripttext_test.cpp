@@ -25,7 +25,7 @@ QStringList linesOf(const ScriptText &script)
 {
     QStringList lines;
     for (qsizetype i = 0; i < script.lineCount(); ++i)
-        lines.append(script.line(i).toString());
+        lines.append(script.line(i));
     return lines;
 }
 
@@ -75,13 +75,60 @@ TEST_P(Splitting, GivesTheLinesOfTheFile)
 INSTANTIATE_TEST_SUITE_P(Table, Splitting, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ScriptText, LinesAreViewsIntoTheOneText)
+// Any bytes read as cp1256 and held as they are give what their UTF-16 text gives: the same
+// lines, lengths, line starts and characters, each line read alone or into one buffer.
+TEST_P(Splitting, HeldAsCp1256BytesGivesWhatItsTextGives)
+{
+    const QByteArray &bytes = GetParam().bytes;
+    const ScriptText decoded =
+        ScriptText::fromText(toolkit::decodeAs(bytes, {toolkit::TextEncoding::Cp1256, 0}));
+    const ScriptText held = ScriptText::fromCp1256(bytes);
+    ASSERT_EQ(held.size(), decoded.size());
+    EXPECT_EQ(held.sharedText(), QString());
+    EXPECT_EQ(linesOf(held), linesOf(decoded));
+    EXPECT_EQ(held.longestLineLength(), decoded.longestLineLength());
+    QString buffer;
+    for (qsizetype i = 0; i < held.lineCount(); ++i) {
+        EXPECT_EQ(held.lineStart(i), decoded.lineStart(i));
+        EXPECT_EQ(held.lineLength(i), decoded.lineLength(i));
+        EXPECT_EQ(held.line(i, buffer), decoded.line(i)) << i;
+    }
+    for (qsizetype p = 0; p < held.size(); ++p) {
+        EXPECT_EQ(held.at(p), decoded.at(p)) << p;
+        EXPECT_EQ(held.lineAt(p), decoded.lineAt(p)) << p;
+    }
+}
+
+TEST(ScriptText, LinesShareTheOneText)
 {
     const ScriptText script = ScriptText::fromText(QStringLiteral("first\r\nsecond\nthird"));
     ASSERT_EQ(script.lineCount(), 3);
-    EXPECT_EQ(script.line(1).data(), script.text().data() + 7);
+    EXPECT_EQ(script.line(1).constData(), script.sharedText().constData() + 7);
+    QString buffer;
+    EXPECT_EQ(script.line(1, buffer).data(), script.sharedText().constData() + 7);
+    EXPECT_TRUE(buffer.isNull());
     EXPECT_EQ(script.lineStart(2), 14);
-    EXPECT_EQ(script.text(), QStringLiteral("first\r\nsecond\nthird"));
+    EXPECT_EQ(script.sharedText(), QStringLiteral("first\r\nsecond\nthird"));
+}
+
+// The view asks for the line it shows at every paint: a long line of a text held as bytes
+// is decoded once, also for copies of the text, and the next long line takes its place.
+TEST(ScriptText, ALongLineHeldAsBytesIsDecodedOnce)
+{
+    const QByteArray longLine(100'000, '\xC7'); // alef
+    const ScriptText held = ScriptText::fromCp1256("a\r\n" + longLine + "\r\nb\n" + longLine);
+    ASSERT_EQ(held.lineCount(), 4);
+    const QString first = held.line(1);
+    EXPECT_EQ(first, QString(100'000, QChar(0x0627)));
+    EXPECT_EQ(held.line(1).constData(), first.constData());
+    const ScriptText copy = held;
+    EXPECT_EQ(copy.line(1).constData(), first.constData());
+    EXPECT_EQ(held.line(0), QStringLiteral("a"));
+    EXPECT_EQ(held.line(2), QStringLiteral("b"));
+    const QString last = held.line(3);
+    EXPECT_EQ(last, first);
+    EXPECT_NE(last.constData(), first.constData());
+    EXPECT_EQ(first, QString(100'000, QChar(0x0627))); // still whole for whoever holds it
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST_F(ScriptViewTest, TypingPastingAndDeletingChangeNothing)
     QTest::keyClick(&view, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
     QTest::mouseClick(viewport(), Qt::MiddleButton, {}, view.cursorRect({0, 3}).center());
-    EXPECT_EQ(view.script().text(), text);
+    EXPECT_EQ(view.script().sharedText(), text);
     EXPECT_EQ(view.toPlainText(), QStringLiteral("SELECT 1\nGO"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DROP TABLE T")); // not cut
 }

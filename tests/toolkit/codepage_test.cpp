@@ -44,7 +44,6 @@ TEST(CodePage, TheLoadersByteTableIsTheConverters)
         const QString expected = converter.decode(QByteArrayView(&byte, 1));
         ASSERT_EQ(expected.size(), 1) << b;
         EXPECT_EQ(table[size_t(b)], expected.at(0).unicode()) << "byte " << b;
-        EXPECT_EQ(toolkit::cp1256ByteOf(table[size_t(b)]), b);
     }
     EXPECT_EQ(toolkit::fromCp1256(all), QString::fromStdU16String(table));
 }

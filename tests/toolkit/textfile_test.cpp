@@ -44,7 +44,8 @@ protected:
 TEST_F(TextFile, ReadsAndDecodesAWholeFile)
 {
     const QString path = write(QStringLiteral("a.sql"), "-- \xD3\xE1\xC7\xE3\r\nGO\r\n");
-    EXPECT_EQ(toolkit::readTextFile(path, 1000).text, QString::fromUtf8("-- سلام\r\nGO\r\n"));
+    EXPECT_EQ(toolkit::readTextFile(path, 1000).decodedText(),
+              QString::fromUtf8("-- سلام\r\nGO\r\n"));
 }
 
 TEST_F(TextFile, ReadsAFileLargerThanOnePiece)
@@ -82,7 +83,11 @@ TEST_F(TextFile, GivesTheSizeTheHashAndTheEncodingOfTheBytesItRead)
         SCOPED_TRACE(c.name);
         const QString path = write(QStringLiteral("facts.sql"), c.bytes);
         const toolkit::TextFileContents read = toolkit::readTextFile(path, 1000);
-        EXPECT_EQ(read.text, c.text);
+        EXPECT_EQ(read.decodedText(), c.text);
+        // A cp1256 file comes back as its bytes, undecoded; any other as its text.
+        const bool cp1256 = c.encoding == toolkit::TextEncoding::Cp1256;
+        EXPECT_EQ(read.cp1256Bytes, cp1256 ? c.bytes : QByteArray());
+        EXPECT_EQ(read.text.isEmpty(), cp1256);
         EXPECT_EQ(read.size, c.bytes.size());
         EXPECT_EQ(read.sha256, QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256));
         EXPECT_EQ(read.encoding, c.encoding);
@@ -164,7 +169,7 @@ TEST_F(TextFile, RefusesAFileThatGrowsWhileItIsRead)
 TEST_F(TextFile, RefusesAFileOverTheLimitNamingItsSize)
 {
     const QString path = write(QStringLiteral("large.sql"), QByteArray(1025, 'a'));
-    EXPECT_EQ(toolkit::readTextFile(path, 1025).text.size(), 1025);
+    EXPECT_EQ(toolkit::readTextFile(path, 1025).cp1256Bytes.size(), 1025);
     const QString message = failureOf([&] { toolkit::readTextFile(path, 1024); });
     EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("1,025 bytes (1.0 KiB)"))) << message.toStdString();
