@@ -6,6 +6,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace standin {
 
@@ -50,6 +53,19 @@ void releaseLargeBlock(uint8_t *block)
     std::free(block);
 #else
     ::operator delete(block);
+#endif
+}
+
+void keepMemoryForNextBatch()
+{
+#ifdef __GLIBC__
+    // Blocks up to the largest message come from the heap rather than from mappings of their
+    // own, which go back to the system when freed...
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    // ...up to 1 GB freed at the heap's end stays with the process...
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // ...and heaps grow in steps of 64 MB, which a thread's heap keeps as well.
+    ::mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 #endif
 }
 

@@ -23,6 +23,14 @@ void adviseLargeBuffer(void *begin, size_t size);
 uint8_t *allocateLargeBlock(size_t size);
 void releaseLargeBlock(uint8_t *block);
 
+// Keeps the memory a finished batch frees in the process, for the next batch, instead of
+// handing it back to the system: a huge batch takes a few hundred MB (its packets, its text,
+// its statements), and memory taken back fresh from the system is zeroed page by page, which
+// costs more than the batch's own work where first touches are costly (virtual machines). A
+// database server keeps its buffers the same way. Call once at start, before any thread;
+// does nothing where the C library has no such setting.
+void keepMemoryForNextBatch();
+
 // reserve() on a vector or string, then advice for the whole of its new capacity.
 template <typename Container> void reserveLarge(Container &container, size_t count)
 {

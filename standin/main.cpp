@@ -1,5 +1,6 @@
 // sqlstandin: a stand-in SQL Server for tests and demos (TDS 7.4 on SQLite files).
 #include "commandline.h"
+#include "largebuffer.h"
 #include "standinserver.h"
 
 #include <csignal>
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    standin::keepMemoryForNextBatch();
     standin::ServerOptions options;
     try {
         options = standin::parseCommandLine(argc, argv);
