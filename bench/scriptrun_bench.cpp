@@ -1,8 +1,9 @@
-// A 50 MB script through the program's own path (read and decoded from cp1256 and split into
-// lines by the script view's loader, separators dropped, sent as one batch by the database service
-// off the interface thread) against FreeTDS's `tsql` sending the same statements from the same
-// file (split at its GO lines, and as one batch), all to the stand-in server. Each program run
-// is a process of its own, so that its peak memory is its own. Prints, from one run:
+// A 50 MB script through the program's own path (read by the script view's loader, which holds
+// a cp1256 file as its bytes and indexes its lines; decoded into the batch with separators
+// dropped; sent as one batch by the database service off the interface thread) against
+// FreeTDS's `tsql` sending the same statements from the same file (split at its GO lines, and
+// as one batch), all to the stand-in server. Each program run is a process of its own, so that
+// its peak memory is its own. Prints, from one run:
 // - the program against the better tsql (target at most 1.05);
 // - the time to build the command text alone (target under 0.2 s);
 // - the run's peak memory against the script's size as UTF-16 (target at most 2.5);
