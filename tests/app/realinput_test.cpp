@@ -6,6 +6,7 @@
 #include "startupfixture.h"
 #include "tests/support/filedialoganswer.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/scratchfile.h"
 #include "toolkit/codepage.h"
 
 #include <QApplication>
@@ -79,11 +80,7 @@ protected:
 
     QString writeScript(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(folder.path()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(bytes), bytes.size());
-        return path;
+        return writeScratchFile(folder, name, bytes);
     }
 
     // Queues reading the next message window's lines, then OK.

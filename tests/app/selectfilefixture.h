@@ -6,6 +6,7 @@
 #include "app/tform1.h"
 #include "tests/support/filedialoganswer.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/scratchfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,7 @@ protected:
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(folder.path()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return writeScratchFile(folder, name, bytes);
     }
 
     // Names `path` in the dialog and presses Open; `afterwards` runs once the dialog has

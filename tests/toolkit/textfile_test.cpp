@@ -2,6 +2,7 @@
 #include "toolkit/textfile.h"
 
 #include "tests/support/qstringprint.h"
+#include "tests/support/scratchfile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -31,11 +32,7 @@ class TextFile : public ::testing::Test {
 protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(folder.path()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return writeScratchFile(folder, name, bytes);
     }
 
     QTemporaryDir folder;
