@@ -163,8 +163,7 @@ QChar ScriptText::at(qsizetype position) const
 {
     if (!m_holdsBytes)
         return m_text.at(position);
-    const auto byte = static_cast<unsigned char>(m_bytes.at(position));
-    return QChar(byte < 0x80 ? char16_t(byte) : toolkit::cp1256Table()[byte]);
+    return QChar(toolkit::cp1256Table()[static_cast<unsigned char>(m_bytes.at(position))]);
 }
 
 qsizetype ScriptText::lineAt(qsizetype position) const
