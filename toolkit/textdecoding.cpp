@@ -376,9 +376,36 @@ const std::array<char16_t, 256> &cp1256Table()
 void decodeCp1256(QByteArrayView bytes, char16_t *out)
 {
     const std::array<char16_t, 256> &table = cp1256Table();
+    // The code page keeps ASCII as it is; checked on the table rather than assumed.
+    static const bool asciiUnchanged = [&table] {
+        for (char16_t b = 0; b < 0x80; ++b) {
+            if (table[b] != b)
+                return false;
+        }
+        return true;
+    }();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size; ++i)
+    qsizetype i = 0;
+    if (asciiUnchanged) {
+        // Most of a script is ASCII: a block of it widens byte by byte, in loops of a fixed
+        // length that the compiler turns into vector instructions, where a table look-up
+        // goes one byte at a time.
+        constexpr qsizetype kBlock = 32;
+        for (; i + kBlock <= size; i += kBlock) {
+            unsigned char highBits = 0;
+            for (qsizetype k = 0; k < kBlock; ++k)
+                highBits |= in[i + k];
+            if (highBits < 0x80) {
+                for (qsizetype k = 0; k < kBlock; ++k)
+                    out[i + k] = in[i + k];
+            } else {
+                for (qsizetype k = 0; k < kBlock; ++k)
+                    out[i + k] = table[in[i + k]];
+            }
+        }
+    }
+    for (; i < size; ++i)
         out[i] = table[in[i]];
 }
 

@@ -47,3 +47,20 @@ TEST(CodePage, TheLoadersByteTableIsTheConverters)
     }
     EXPECT_EQ(toolkit::fromCp1256(all), QString::fromStdU16String(table));
 }
+
+// ASCII goes through a faster path in blocks: a non-ASCII byte at any place of a block, and
+// text that ends inside a block, still decode as the converter does.
+TEST(CodePage, TheLoadersDecodingAgreesWithTheConverterAroundEveryBlockPlace)
+{
+    QStringDecoder converter("windows-1256");
+    for (const qsizetype size : {1, 31, 32, 33, 64, 95, 100}) {
+        for (qsizetype at = 0; at < size; ++at) {
+            QByteArray bytes(size, 'a');
+            bytes[at] = char(0xC7); // alef
+            std::u16string decoded(size_t(size), u'\0');
+            toolkit::decodeCp1256(bytes, decoded.data());
+            ASSERT_EQ(QString::fromStdU16String(decoded), converter.decode(bytes))
+                << "size " << size << ", non-ASCII byte at " << at;
+        }
+    }
+}
