@@ -57,6 +57,19 @@ const SplitCase kCases[] = {
     {"Cp1256NotUtf8", "-- \xD3\xE1\xC7\xE3\r\nGO", {QString::fromUtf8("-- سلام"), "GO"}},
     {"PureAscii", "select 1\nselect 2\n", {"select 1", "select 2"}},
     {"NulBytesStayInTheLine", QByteArray("a\0b\nc", 5), {QStringView(u"a\0b", 3).toString(), "c"}},
+    // Line breaks are counted in blocks of 64 characters: breaks on and across block ends.
+    {"LoneCrEndsABlock",
+     QByteArray(63, 'a') + "\r" + QByteArray(70, 'b'),
+     {QString(63, u'a'), QString(70, u'b')}},
+    {"LoneCrStartsABlock",
+     QByteArray(64, 'a') + "\r" + QByteArray(70, 'b'),
+     {QString(64, u'a'), QString(70, u'b')}},
+    {"CrLfAcrossABlockEndThenALoneCr",
+     QByteArray(63, 'a') + "\r\n" + QByteArray(70, 'b') + "\rc",
+     {QString(63, u'a'), QString(70, u'b'), "c"}},
+    {"LineFeedsInEveryBlock",
+     QByteArray(100, 'a') + "\n" + QByteArray(63, 'b') + "\n" + QByteArray(64, 'c') + "\r\n",
+     {QString(100, u'a'), QString(63, u'b'), QString(64, u'c')}},
 };
 
 class Splitting : public ::testing::TestWithParam<SplitCase> {};
