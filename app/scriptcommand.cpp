@@ -2,6 +2,10 @@
 
 #include "connection/blanktext.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace scriptcommand {
 
 namespace {
@@ -15,6 +19,16 @@ bool isBlankCode(QChar c)
 constexpr qsizetype kLineFieldRange = 65536;
 
 } // namespace
+
+namespace detail {
+
+int batchWriters()
+{
+    // More threads than four gain little: they then share the memory's bandwidth.
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+} // namespace detail
 
 bool isSeparatorLine(QStringView line)
 {

@@ -7,7 +7,13 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
+#include <exception>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <type_traits>
+#include <vector>
 
 // Turning the script view's lines into the one batch the server runs, and a line the server
 // names in that batch back into a line of the file.
@@ -51,9 +57,36 @@ struct ScriptCommand {
     QList<qsizetype> droppedLines;
 };
 
+namespace detail {
+
+// Writes lines [from, to) that are not dropped to `out`, each followed by CR LF.
+template <typename LineAt>
+void writeLines(qsizetype from, qsizetype to, LineAt &lineAt, const QList<qsizetype> &droppedLines,
+                QChar *out)
+{
+    auto nextDropped = std::lower_bound(droppedLines.cbegin(), droppedLines.cend(), from + 1);
+    for (qsizetype i = from; i < to; ++i) {
+        if (nextDropped != droppedLines.cend() && *nextDropped == i + 1) {
+            ++nextDropped;
+            continue;
+        }
+        const auto &line = lineAt(i);
+        out = std::copy_n(line.data(), line.size(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+}
+
+// Into how many parts, each written by a thread of its own, a batch is written.
+int batchWriters();
+
+} // namespace detail
+
 // Builds the batch from `lineCount` lines in view order; `lineAt(i)` gives line i (0-based)
 // as a QStringView (valid until the next call) or a QString. Each line is read once to decide
-// whether it is dropped. The text is sized first and then filled, so a large script is copied once.
+// whether it is dropped. The text is sized first and then filled, so a large script is copied
+// once. A large batch is filled in parts by several threads, each with its own copy of
+// `lineAt`: copies must be callable at the same time.
 //
 // `viewText`, when given, is the text the lines are views into. When the batch would equal it
 // (nothing dropped, every line followed by CR LF, the last one included) the batch shares it
@@ -68,7 +101,14 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
     // Where the next line starts if the batch is `viewText` itself; null once it is not.
     const QChar *sameAsView = viewText.isEmpty() ? nullptr : viewText.constData();
     const QChar *const viewEnd = viewText.constData() + viewText.size();
+    // The parts split the lines evenly; where each part's text starts in the batch.
+    const int parts = lineCount >= detail::batchWriters() ? detail::batchWriters() : 1;
+    const auto firstLineOf = [lineCount, parts](int part) { return lineCount * part / parts; };
+    std::vector<qsizetype> partStarts(size_t(parts), 0);
+    int nextPart = 1;
     for (qsizetype i = 0; i < lineCount; ++i) {
+        if (nextPart < parts && i == firstLineOf(nextPart))
+            partStarts[size_t(nextPart++)] = characters;
         // A QStringView or a QString: either lives to the end of this turn.
         const auto &line = lineAt(i);
         // A separator line holds nothing that changes the state.
@@ -92,17 +132,42 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
         command.text = viewText;
         return command;
     }
-    command.text.reserve(characters);
+    command.text = QString(characters, Qt::Uninitialized);
     toolkit::adviseLargeBuffer(command.text.data(), characters * qint64(sizeof(char16_t)));
-    qsizetype dropped = 0;
-    for (qsizetype i = 0; i < lineCount; ++i) {
-        if (dropped < command.droppedLines.size() && command.droppedLines.at(dropped) == i + 1) {
-            ++dropped;
-            continue;
+    QChar *const out = command.text.data();
+    // A batch of many megabytes costs more in faults on its fresh memory, taken as each page
+    // is first written, than in copying: threads on other cores take their parts' faults at
+    // the same time. A small batch is written here alone.
+    constexpr qsizetype kCharactersWorthAThread = 4 * 1024 * 1024;
+    std::vector<std::future<void>> others;
+    for (int part = 1; part < parts && characters >= kCharactersWorthAThread; ++part) {
+        try {
+            others.push_back(
+                std::async(std::launch::async, [part, &firstLineOf, &command, &partStarts, out,
+                                                copy = std::decay_t<LineAt>(lineAt)]() mutable {
+                    detail::writeLines(firstLineOf(part), firstLineOf(part + 1), copy,
+                                       command.droppedLines, out + partStarts[size_t(part)]);
+                }));
+        } catch (const std::system_error &) {
+            break; // no thread to be had: the rest is written here
         }
-        command.text.append(lineAt(i));
-        command.text.append(u"\r\n");
     }
+    const int writtenElsewhere = int(others.size());
+    detail::writeLines(firstLineOf(0), firstLineOf(1), lineAt, command.droppedLines, out);
+    for (int part = writtenElsewhere + 1; part < parts; ++part)
+        detail::writeLines(firstLineOf(part), firstLineOf(part + 1), lineAt, command.droppedLines,
+                           out + partStarts[size_t(part)]);
+    // Every part is waited for before a failure of one is passed on.
+    std::exception_ptr failure;
+    for (std::future<void> &other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     return command;
 }
 

@@ -136,6 +136,60 @@ TEST(BuildScriptCommand, SharesTheViewTextOnlyWhenTheBatchEqualsIt)
     }
 }
 
+// A batch of megabytes is written in parts by several threads: separators on and around the
+// parts' borders, and one inside a string that spans the middle, come out as line by line.
+TEST(BuildScriptCommand, ALargeBatchWrittenInPartsIsTheSameAsLineByLine)
+{
+    constexpr qsizetype kLines = 50000; // about five million characters
+    QList<qsizetype> separators{0, kLines - 1};
+    for (const qsizetype parts : {2, 3, 4}) {
+        for (qsizetype part = 1; part < parts; ++part) {
+            const qsizetype border = kLines * part / parts;
+            separators << border - 1 << border << border + 1;
+        }
+    }
+    const qsizetype middle = kLines / 2;
+    QStringList view;
+    QString expected;
+    QList<qsizetype> dropped;
+    for (qsizetype i = 0; i < kLines; ++i) {
+        QString line;
+        if (i == middle - 3)
+            line = QStringLiteral("SELECT 'a string that spans the middle");
+        else if (i == middle + 3)
+            line = QStringLiteral("ends here';");
+        else if (separators.contains(i) || (i > middle - 3 && i < middle + 3))
+            line = QStringLiteral(" go ");
+        else
+            line = QStringLiteral("INSERT INTO T VALUES (%1, N'\u0645\u0634\u062A\u0631\u064A "
+                                  "%2');")
+                       .arg(i)
+                       .arg(QString(60, QChar(char16_t(u'a' + i % 26))));
+        // Inside the string the separator is text and stays.
+        if (line == QLatin1String(" go ") && !(i > middle - 3 && i < middle + 3)) {
+            dropped << i + 1;
+        } else {
+            expected += line;
+            expected += QLatin1String("\r\n");
+        }
+        view << line;
+    }
+    ASSERT_GT(expected.size(), 4 * 1024 * 1024);
+
+    const ScriptCommand fromLines = buildFrom(view);
+    EXPECT_TRUE(fromLines.text == expected);
+    EXPECT_EQ(fromLines.droppedLines, dropped);
+    EXPECT_EQ(fromLines.lineCount, kLines - dropped.size());
+
+    const ScriptText bytes = ScriptText::fromCp1256(toolkit::toCp1256(view.join(u'\n')));
+    const ScriptCommand fromBytes =
+        buildScriptCommand(bytes.lineCount(), [&bytes, buffer = QString()](qsizetype i) mutable {
+            return bytes.line(i, buffer);
+        });
+    EXPECT_TRUE(fromBytes.text == expected);
+    EXPECT_EQ(fromBytes.droppedLines, dropped);
+}
+
 struct MappingCase {
     const char *name;
     int reported;
