@@ -229,7 +229,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     try {
         int statements = 0;
         const QString script = makeScript(&statements);
@@ -319,6 +319,10 @@ int main(int argc, char **argv)
         QList<double> tsqlOneBatch;
         QList<double> build;
         QList<qint64> peaks;
+        // Each round's program run against the better tsql of the same round: runs close in
+        // time meet the same machine, so this ratio drifts less than one of medians when the
+        // machine's speed changes between rounds.
+        QList<double> roundRatios;
         // The order turns each round so that no side always meets a warm or a busy machine.
         for (int r = 0; r < rounds; ++r) {
             ProgramTimes times;
@@ -344,6 +348,7 @@ int main(int argc, char **argv)
             journalOnly << journalTimes.journal;
             build << times.buildCommand;
             peaks << std::max(times.peakBytes, journalTimes.peakBytes);
+            roundRatios << times.total / std::min(tsql.last(), tsqlOneBatch.last());
             std::printf("round %d: program %.3f s (command text %.3f s, sending and running "
                         "%.3f s, peak %.0f MB), with the journal %.3f s (its record %.4f s), "
                         "tsql %.3f s, tsql as one batch %.3f s\n",
@@ -375,6 +380,9 @@ int main(int argc, char **argv)
                     "tsql at its GO lines %.2f, as one batch %.2f\n",
                     programMedian / betterTsql, programMedian / tsqlMedian,
                     programMedian / oneBatchMedian);
+        std::printf("the same, round by round: median %.2f (lowest %.2f, highest %.2f)\n",
+                    median(roundRatios), *std::min_element(roundRatios.begin(), roundRatios.end()),
+                    *std::max_element(roundRatios.begin(), roundRatios.end()));
         std::printf("command text alone: fastest of 5 %.3f s (processor time %.3f s), median "
                     "%.3f s, in the runs %.3f s (target < 0.2 s)\n",
                     *std::min_element(buildOnly.begin(), buildOnly.end()),
