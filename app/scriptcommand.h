@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <type_traits>
@@ -140,6 +141,7 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
     // the same time. A small batch is written here alone.
     constexpr qsizetype kCharactersWorthAThread = 4 * 1024 * 1024;
     std::vector<std::future<void>> others;
+    others.reserve(size_t(parts));
     for (int part = 1; part < parts && characters >= kCharactersWorthAThread; ++part) {
         try {
             others.push_back(
@@ -150,6 +152,8 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
                 }));
         } catch (const std::system_error &) {
             break; // no thread to be had: the rest is written here
+        } catch (const std::bad_alloc &) {
+            break; // nor the room to start one; writing here needs none
         }
     }
     const int writtenElsewhere = int(others.size());
