@@ -373,6 +373,19 @@ const std::array<char16_t, 256> &cp1256Table()
     return table;
 }
 
+namespace {
+
+// Widens `count` bytes to as many characters. The two never overlap: told so, the compiler
+// turns the loop into vector instructions.
+template <qsizetype count>
+void widen(const unsigned char *__restrict bytes, char16_t *__restrict characters)
+{
+    for (qsizetype k = 0; k < count; ++k)
+        characters[k] = bytes[k];
+}
+
+} // namespace
+
 void decodeCp1256(QByteArrayView bytes, char16_t *out)
 {
     const std::array<char16_t, 256> &table = cp1256Table();
@@ -397,8 +410,7 @@ void decodeCp1256(QByteArrayView bytes, char16_t *out)
             for (qsizetype k = 0; k < kBlock; ++k)
                 highBits |= in[i + k];
             if (highBits < 0x80) {
-                for (qsizetype k = 0; k < kBlock; ++k)
-                    out[i + k] = in[i + k];
+                widen<kBlock>(in + i, out + i);
             } else {
                 for (qsizetype k = 0; k < kBlock; ++k)
                     out[i + k] = table[in[i + k]];
