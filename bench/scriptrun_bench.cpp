@@ -27,10 +27,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -73,6 +76,7 @@ struct ProgramTimes {
     double execute = 0;
     double journal = 0; // writing the run's record, when asked
     qint64 peakBytes = 0;
+    double processor = 0; // the whole process's processor time, user and system
 };
 
 // The peak resident memory of this process so far (Linux: VmHWM).
@@ -162,6 +166,16 @@ int runChild(const QStringList &arguments)
     return 0;
 }
 
+// The processor time, user and system, of this process's children that have ended so far:
+// the client's own work, which the server's time and a busy machine do not blur.
+double endedChildrenProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto secondsOf = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+}
+
 // A program run in a process of its own.
 ProgramTimes runProgramProcess(const StandinProcess &server, const QString &database,
                                const QString &path, const QString &journalFolder)
@@ -172,9 +186,11 @@ ProgramTimes runProgramProcess(const StandinProcess &server, const QString &data
                           database};
     if (!journalFolder.isEmpty())
         arguments << journalFolder;
+    const double processorBefore = endedChildrenProcessorSeconds();
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForStarted(10000) || !child.waitForFinished(-1) || child.exitCode() != 0)
         throw db::DbError(QStringLiteral("a program run failed"));
+    const double processor = endedChildrenProcessorSeconds() - processorBefore;
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
     if (figures.size() != 5)
         throw db::DbError(QStringLiteral("a program run printed no figures"));
@@ -184,10 +200,16 @@ ProgramTimes runProgramProcess(const StandinProcess &server, const QString &data
     t.execute = figures[2].toDouble();
     t.journal = figures[3].toDouble();
     t.peakBytes = figures[4].toLongLong();
+    t.processor = processor;
     return t;
 }
 
-double runTsql(const StandinProcess &server, const QString &database, const QString &utf8Path)
+struct TsqlTimes {
+    double total = 0;
+    double processor = 0;
+};
+
+TsqlTimes runTsql(const StandinProcess &server, const QString &database, const QString &utf8Path)
 {
     QProcess tsql;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -196,6 +218,7 @@ double runTsql(const StandinProcess &server, const QString &database, const QStr
     tsql.setStandardInputFile(utf8Path);
     tsql.setStandardOutputFile(QProcess::nullDevice());
     tsql.setStandardErrorFile(QProcess::nullDevice());
+    const double processorBefore = endedChildrenProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
     tsql.start(QStringLiteral("tsql"),
@@ -206,7 +229,23 @@ double runTsql(const StandinProcess &server, const QString &database, const QStr
     if (!tsql.waitForStarted(10000))
         throw db::DbError(QStringLiteral("tsql did not start: %1").arg(tsql.errorString()));
     tsql.waitForFinished(-1);
-    return seconds(clock);
+    return {seconds(clock), endedChildrenProcessorSeconds() - processorBefore};
+}
+
+// This machine is a virtual machine that hands memory nobody has used for a few seconds back
+// to its host: a process's first touch of such memory then costs several times what it costs
+// on a desktop, and a run pays for what ran before it rather than for its own work (a program
+// run that followed another one took 0.4 s less than one that followed tsql). Before each
+// timed run, of every side alike, the bench touches and frees more memory than a run holds at
+// its peak, so that each run starts on memory that was in use a moment ago.
+void touchAndFreeMemory()
+{
+    constexpr size_t kBytes = 400u * 1000 * 1000;
+    constexpr size_t kPage = 4096;
+    const std::unique_ptr<char[]> block(new char[kBytes]);
+    volatile char *const pages = block.get(); // each write happens: the block goes unread
+    for (size_t i = 0; i < kBytes; i += kPage)
+        pages[i] = 1;
 }
 
 double median(QList<double> values)
@@ -317,6 +356,9 @@ int main(int argc, char **argv)
         QList<double> journalOnly;
         QList<double> tsql;
         QList<double> tsqlOneBatch;
+        QList<double> programProcessor;
+        QList<double> tsqlProcessor;
+        QList<double> tsqlOneBatchProcessor;
         QList<double> build;
         QList<qint64> peaks;
         // Each round's program run against the better tsql of the same round: runs close in
@@ -336,14 +378,23 @@ int main(int argc, char **argv)
                     journalTimes = runProgramProcess(server, QStringLiteral("Journal%1").arg(r),
                                                      cp1256Path, journalFolder);
                 },
-                [&] { tsql << runTsql(server, QStringLiteral("Tsql%1").arg(r), utf8Path); },
                 [&] {
-                    tsqlOneBatch << runTsql(server, QStringLiteral("TsqlOne%1").arg(r),
-                                            oneBatchPath);
+                    const TsqlTimes t = runTsql(server, QStringLiteral("Tsql%1").arg(r), utf8Path);
+                    tsql << t.total;
+                    tsqlProcessor << t.processor;
+                },
+                [&] {
+                    const TsqlTimes t =
+                        runTsql(server, QStringLiteral("TsqlOne%1").arg(r), oneBatchPath);
+                    tsqlOneBatch << t.total;
+                    tsqlOneBatchProcessor << t.processor;
                 }};
-            for (qsizetype k = 0; k < runs.size(); ++k)
+            for (qsizetype k = 0; k < runs.size(); ++k) {
+                touchAndFreeMemory();
                 runs.at((k + r) % runs.size())();
+            }
             program << times.total;
+            programProcessor << times.processor;
             withJournal << journalTimes.total;
             journalOnly << journalTimes.journal;
             build << times.buildCommand;
@@ -383,6 +434,9 @@ int main(int argc, char **argv)
         std::printf("the same, round by round: median %.2f (lowest %.2f, highest %.2f)\n",
                     median(roundRatios), *std::min_element(roundRatios.begin(), roundRatios.end()),
                     *std::max_element(roundRatios.begin(), roundRatios.end()));
+        std::printf("the client's processor time (median): program %.3f s, tsql %.3f s, tsql as "
+                    "one batch %.3f s\n",
+                    median(programProcessor), median(tsqlProcessor), median(tsqlOneBatchProcessor));
         std::printf("command text alone: fastest of 5 %.3f s (processor time %.3f s), median "
                     "%.3f s, in the runs %.3f s (target < 0.2 s)\n",
                     *std::min_element(buildOnly.begin(), buildOnly.end()),
@@ -393,6 +447,7 @@ int main(int argc, char **argv)
         std::printf("peak memory of a run: %.0f MB for %.0f MB of UTF-16 text, ratio %.2f "
                     "(target <= 2.5)\n",
                     double(peak) / 1e6, utf16Bytes / 1e6, double(peak) / utf16Bytes);
+        touchAndFreeMemory();
         const ProgramTimes plainRun =
             runProgramProcess(server, QStringLiteral("Plain"), plainPath, QString());
         if (server.queryDatabase(QStringLiteral("Plain"),
