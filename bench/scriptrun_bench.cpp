@@ -4,7 +4,8 @@
 // FreeTDS's `tsql` sending the same statements from the same file (split at its GO lines, and
 // as one batch), all to the stand-in server. Each program run is a process of its own, so that
 // its peak memory is its own. Prints, from one run:
-// - the program against the better tsql (target at most 1.05);
+// - the program against the better tsql (target at most 1.05), of the medians and round by
+//   round, and each client's processor time;
 // - the time to build the command text alone (target under 0.2 s);
 // - the run's peak memory against the script's size as UTF-16 (target at most 2.5);
 // - the run with and without the run journal (target under 1.05).
