@@ -103,7 +103,8 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
     const QChar *sameAsView = viewText.isEmpty() ? nullptr : viewText.constData();
     const QChar *const viewEnd = viewText.constData() + viewText.size();
     // The parts split the lines evenly; where each part's text starts in the batch.
-    const int parts = lineCount >= detail::batchWriters() ? detail::batchWriters() : 1;
+    const int writers = detail::batchWriters();
+    const int parts = lineCount >= writers ? writers : 1;
     const auto firstLineOf = [lineCount, parts](int part) { return lineCount * part / parts; };
     std::vector<qsizetype> partStarts(size_t(parts), 0);
     int nextPart = 1;

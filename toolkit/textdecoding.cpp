@@ -401,9 +401,8 @@ void decodeCp1256(QByteArrayView bytes, char16_t *out)
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     if (asciiUnchanged) {
-        // Most of a script is ASCII: a block of it widens byte by byte, in loops of a fixed
-        // length that the compiler turns into vector instructions, where a table look-up
-        // goes one byte at a time.
+        // Most of a script is ASCII: a block of it is widened whole, where the table is
+        // looked up a byte at a time.
         constexpr qsizetype kBlock = 32;
         for (; i + kBlock <= size; i += kBlock) {
             unsigned char highBits = 0;

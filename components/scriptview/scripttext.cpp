@@ -20,22 +20,24 @@ template <typename Char> BreakCounts breakCountsOf(const Char *chars, qsizetype 
     // counters is one the compiler turns into vector instructions, and that goes about
     // fifteen times as fast as counting character by character.
     constexpr qsizetype kBlock = 64;
+    // Counts the breaks of [from, to), each of whose characters has one after it.
+    const auto count = [chars](qsizetype from, qsizetype to, auto &lineFeeds,
+                               auto &loneCarriageReturns) {
+        for (qsizetype k = from; k < to; ++k) {
+            lineFeeds += chars[k] == u'\n';
+            loneCarriageReturns += (chars[k] == u'\r') & (chars[k + 1] != u'\n');
+        }
+    };
     BreakCounts counts;
     qsizetype i = 0;
     for (; i + kBlock < size; i += kBlock) {
         unsigned char lineFeeds = 0;
         unsigned char loneCarriageReturns = 0;
-        for (qsizetype k = i; k < i + kBlock; ++k) {
-            lineFeeds += chars[k] == u'\n';
-            loneCarriageReturns += (chars[k] == u'\r') & (chars[k + 1] != u'\n');
-        }
+        count(i, i + kBlock, lineFeeds, loneCarriageReturns);
         counts.lineFeeds += lineFeeds;
         counts.loneCarriageReturns += loneCarriageReturns;
     }
-    for (; i + 1 < size; ++i) {
-        counts.lineFeeds += chars[i] == u'\n';
-        counts.loneCarriageReturns += (chars[i] == u'\r') & (chars[i + 1] != u'\n');
-    }
+    count(i, size - 1, counts.lineFeeds, counts.loneCarriageReturns);
     return counts;
 }
 
