@@ -114,14 +114,8 @@ void TForm1::BitBtnDoClick()
         // Beside the interface thread: at the loader's cap this reads half a gigabyte. The view's
         // text does not change meanwhile, since the file button waits for the run.
         const ScriptText &script = Memo1->script();
-        command = toolkit::runWhileRepainting([&script] {
-            return scriptcommand::buildScriptCommand(
-                script.lineCount(),
-                [&script, buffer = QString()](qsizetype i) mutable {
-                    return script.line(i, buffer);
-                },
-                script.sharedText());
-        });
+        command = toolkit::runWhileRepainting(
+            [&script] { return scriptcommand::buildScriptCommand(script); });
         batchLineCount = command.lineCount;
         journal.linesSent = command.lineCount;
         journal.droppedLines = command.droppedLines;

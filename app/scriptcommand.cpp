@@ -151,6 +151,14 @@ bool holdsOnlyBlanks(QStringView text)
     return db::holdsOnlyBlanks(text);
 }
 
+ScriptCommand buildScriptCommand(const ScriptText &script)
+{
+    return buildScriptCommand(
+        script.lineCount(),
+        [&script, buffer = QString()](qsizetype i) mutable { return script.line(i, buffer); },
+        script.sharedText());
+}
+
 std::optional<qsizetype> fileLineOfBatchLine(int reportedLine, qsizetype batchLineCount,
                                              const QList<qsizetype> &droppedLines)
 {

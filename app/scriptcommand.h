@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/scriptview/scripttext.h"
 #include "toolkit/largebuffer.h"
 
 #include <QList>
@@ -175,6 +176,11 @@ ScriptCommand buildScriptCommand(qsizetype lineCount, LineAt &&lineAt,
         std::rethrow_exception(failure);
     return command;
 }
+
+// The batch of a script as the view holds it, the way the run builds it: each line read into
+// a buffer of its own reader (a text held as bytes decodes into it), and the view's text
+// shared when the batch equals it.
+ScriptCommand buildScriptCommand(const ScriptText &script);
 
 // The file line of a line the server named. `reportedLine` is what the driver gives: the
 // server's line in the batch, 1-based, cut to 16 bits (so line 65,537 reads as 1). When the

@@ -119,18 +119,14 @@ TEST(BuildScriptCommand, SharesTheViewTextOnlyWhenTheBatchEqualsIt)
     };
     for (const auto &c : cases) {
         const ScriptText view = ScriptText::fromText(c.text);
-        const ScriptCommand command = buildScriptCommand(
-            view.lineCount(), [&view](qsizetype i) { return view.line(i); }, view.sharedText());
+        const ScriptCommand command = buildScriptCommand(view);
         EXPECT_EQ(command.text, c.batch) << c.name;
         // Shared: the batch's characters are the view's own, not a copy.
         EXPECT_EQ(command.text.constData() == view.sharedText().constData(), c.shared) << c.name;
         // The same text held as cp1256 bytes, read a line at a time into one buffer as the
         // run reads it: the same batch, never shared.
         const ScriptText bytes = ScriptText::fromCp1256(toolkit::toCp1256(c.text));
-        const ScriptCommand fromBytes = buildScriptCommand(
-            bytes.lineCount(),
-            [&bytes, buffer = QString()](qsizetype i) mutable { return bytes.line(i, buffer); },
-            bytes.sharedText());
+        const ScriptCommand fromBytes = buildScriptCommand(bytes);
         EXPECT_EQ(fromBytes.text, c.batch) << c.name;
         EXPECT_NE(fromBytes.text.constData(), bytes.sharedText().constData()) << c.name;
     }
@@ -182,10 +178,7 @@ TEST(BuildScriptCommand, ALargeBatchWrittenInPartsIsTheSameAsLineByLine)
     EXPECT_EQ(fromLines.lineCount, kLines - dropped.size());
 
     const ScriptText bytes = ScriptText::fromCp1256(toolkit::toCp1256(view.join(u'\n')));
-    const ScriptCommand fromBytes =
-        buildScriptCommand(bytes.lineCount(), [&bytes, buffer = QString()](qsizetype i) mutable {
-            return bytes.line(i, buffer);
-        });
+    const ScriptCommand fromBytes = buildScriptCommand(bytes);
     EXPECT_TRUE(fromBytes.text == expected);
     EXPECT_EQ(fromBytes.droppedLines, dropped);
 }
