@@ -107,10 +107,7 @@ ProgramTimes runProgram(quint16 port, const QString &database, const QString &pa
     const ScriptText loaded = scriptfile::load(path);
     QElapsedTimer build;
     build.start();
-    scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-        loaded.lineCount(),
-        [&loaded, buffer = QString()](qsizetype i) mutable { return loaded.line(i, buffer); },
-        loaded.sharedText());
+    scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(loaded);
     times.buildCommand = seconds(build);
     facts.linesSent = command.lineCount;
     facts.droppedLines = command.droppedLines;
@@ -308,10 +305,8 @@ int main(int argc, char **argv)
                 QElapsedTimer clock;
                 clock.start();
                 const std::clock_t cpuStart = std::clock();
-                const scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(
-                    loaded.lineCount(), [&loaded, buffer = QString()](qsizetype k) mutable {
-                        return loaded.line(k, buffer);
-                    });
+                const scriptcommand::ScriptCommand command =
+                    scriptcommand::buildScriptCommand(loaded);
                 buildOnly << seconds(clock);
                 buildCpu << double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
                 if (command.lineCount + command.droppedLines.size() != loaded.lineCount())
@@ -349,6 +344,17 @@ int main(int argc, char **argv)
         QString error;
         if (!server.start(&error)) {
             std::fprintf(stderr, "stand-in did not start: %s\n", qPrintable(error));
+            return 1;
+        }
+
+        // The stand-in's first large batch grows the memory it then keeps for the next ones:
+        // the run measured for its memory alone goes first, so that no timed run pays for it.
+        const ProgramTimes plainRun =
+            runProgramProcess(server, QStringLiteral("Plain"), plainPath, QString());
+        if (server.queryDatabase(QStringLiteral("Plain"),
+                                 QStringLiteral("SELECT count(*) FROM T")) !=
+            QStringList{QString::number(statements)}) {
+            std::fprintf(stderr, "the run of the script without separators left rows out\n");
             return 1;
         }
 
@@ -448,15 +454,6 @@ int main(int argc, char **argv)
         std::printf("peak memory of a run: %.0f MB for %.0f MB of UTF-16 text, ratio %.2f "
                     "(target <= 2.5)\n",
                     double(peak) / 1e6, utf16Bytes / 1e6, double(peak) / utf16Bytes);
-        touchAndFreeMemory();
-        const ProgramTimes plainRun =
-            runProgramProcess(server, QStringLiteral("Plain"), plainPath, QString());
-        if (server.queryDatabase(QStringLiteral("Plain"),
-                                 QStringLiteral("SELECT count(*) FROM T")) !=
-            QStringList{QString::number(statements)}) {
-            std::fprintf(stderr, "the run of the script without separators left rows out\n");
-            return 1;
-        }
         std::printf("peak memory of a run of the script without separators: %.0f MB, ratio %.2f\n",
                     double(plainRun.peakBytes) / 1e6,
                     double(plainRun.peakBytes) / (double(plain.size()) * 2));
