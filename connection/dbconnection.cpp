@@ -5,7 +5,7 @@
 #include "connection/odbcsession.h"
 #include "connection/servicesettings.h"
 
-#include <sqlext.h>
+#include "connection/odbcapi.h"
 
 namespace db {
 

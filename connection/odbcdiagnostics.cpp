@@ -1,7 +1,6 @@
 #include "connection/odbcdiagnostics.h"
 
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "connection/odbcapi.h"
 
 #include <algorithm>
 #include <cstring>

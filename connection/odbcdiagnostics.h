@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include <sql.h>
+#include "connection/odbcapi.h"
 
 namespace db {
 

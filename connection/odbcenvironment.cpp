@@ -2,7 +2,7 @@
 
 #include "connection/dberror.h"
 
-#include <sqlext.h>
+#include "connection/odbcapi.h"
 
 #if !defined(_WIN32)
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sql.h>
+#include "connection/odbcapi.h"
 
 namespace db {
 

@@ -7,8 +7,7 @@
 #include "connection/waitceiling.h"
 #include "connection/watchdog.h"
 
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "connection/odbcapi.h"
 
 #include <algorithm>
 #include <atomic>

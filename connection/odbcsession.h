@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include <sql.h>
+#include "connection/odbcapi.h"
 
 namespace db {
 

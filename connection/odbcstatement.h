@@ -6,7 +6,7 @@
 #include "connection/tcpsockets.h"
 #include "connection/watchdog.h"
 
-#include <sqlext.h>
+#include "connection/odbcapi.h"
 
 #include <algorithm>
 #include <atomic>
