@@ -1,5 +1,8 @@
 #include "toolkit/busyinput.h"
 
+#include "toolkit/inputclock.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -97,12 +100,48 @@ private:
     }
 };
 
+// Throws away the window system's input events that were made before the last busy time
+// ended, whenever they arrive: those the program reads only after it (its interface thread
+// was blocked, not waiting in an event loop, or the window system was slow to hand them
+// over) carry their old time stamps. Lives as long as the application, once a busy time has
+// ended where the window system has a clock.
+class LateInputDropper : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit LateInputDropper(QCoreApplication *app) : QObject(app)
+    {
+        app->installNativeEventFilter(this);
+    }
+
+    void setBusyEnd(quint32 time) { m_busyEnd = time; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        const std::optional<quint32> made = inputclock::inputTime(eventType, message);
+        return made && inputclock::notLaterThan(*made, m_busyEnd);
+    }
+
+private:
+    quint32 m_busyEnd = 0;
+};
+
 int g_depth = 0;
 InputDiscarder *g_discarder = nullptr;
+QPointer<LateInputDropper> g_lateInputDropper; // gone with the application
 
-// Has the window system hand over every input event it has sent so far, and dispatches it
-// (into the discarder). sync() makes a round trip to the window system: events sent
-// before its answer are in the program's queue by then.
+// From now on, input made until now is thrown away also when it arrives later.
+void dropInputMadeUntilNow()
+{
+    const std::optional<quint32> end = inputclock::now();
+    if (!end)
+        return; // no clock (offscreen): the collection above is all there is
+    if (!g_lateInputDropper)
+        g_lateInputDropper = new LateInputDropper(QCoreApplication::instance());
+    g_lateInputDropper->setBusyEnd(*end);
+}
+
+// Has the window system hand over the input events it has sent so far, and dispatches them
+// (into the discarder). sync() makes a round trip to the window system; an event sent before
+// its answer can still be on its way through Qt's reader thread, which the time stamps catch.
 void collectPendingInput()
 {
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -126,8 +165,10 @@ DiscardInputWhileBusy::DiscardInputWhileBusy()
 
 DiscardInputWhileBusy::~DiscardInputWhileBusy()
 {
-    if (g_depth == 1 && QCoreApplication::instance())
+    if (g_depth == 1 && QCoreApplication::instance()) {
         collectPendingInput(); // still discarding; a scope opened meanwhile nests
+        dropInputMadeUntilNow();
+    }
     if (--g_depth > 0)
         return;
     delete g_discarder; // removes the filter

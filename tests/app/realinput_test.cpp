@@ -3,10 +3,12 @@
 // thrown away, never delivered afterwards; and the file dialog leaves no window behind.
 // Run by tests/support/run-with-window-manager, with and without a window manager.
 #include "app/startupwindows.h"
+#include "components/scriptview/scriptview.h"
 #include "startupfixture.h"
 #include "tests/support/filedialoganswer.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/scratchfile.h"
+#include "toolkit/busyinput.h"
 #include "toolkit/codepage.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStorageInfo>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -170,6 +174,65 @@ TEST_F(RealInput, ClicksAndKeysWhileAScriptLoadsDoNothingAfterwards)
     EXPECT_EQ(
         server.queryDatabase(QStringLiteral("Company1"), QStringLiteral("SELECT Note FROM T")),
         QStringList{QStringLiteral("pressed")});
+}
+
+TEST_F(RealInput, ClicksWhileTheInterfaceThreadIsBlockedInALoadDoNothingAfterwards)
+{
+    // A ledger script as long upgrade scripts are: 500,000 statements, 24 MB.
+    constexpr int kLines = 500000;
+    const QStorageInfo disk(folder.path());
+    if (disk.bytesAvailable() < 4 * 24 * 1024 * 1024)
+        GTEST_SKIP() << "too little disk space for the script: " << disk.bytesAvailable();
+    QByteArray text;
+    text.reserve(kLines * 48);
+    for (int n = 1; n <= kLines; ++n)
+        text += "INSERT INTO ledger VALUES (" + QByteArray::number(n) + ", 'row " +
+                QByteArray::number(n) + "');\r\n";
+    const QString script = writeScript(QStringLiteral("ledger.sql"), text);
+    text.clear();
+
+    // The interface thread is blocked inside the busy time, not waiting in an event loop, as
+    // when setting a very large script into the view takes long: right when the view takes
+    // the script, the real clicks on the grey run button and the exit key are made (the
+    // xdotool helper waits without an event loop). They reach the program only afterwards.
+    bool madeWhileBlocked = false;
+    QObject::connect(form->Memo1->verticalScrollBar(), &QScrollBar::rangeChanged, [&] {
+        if (madeWhileBlocked || form->Memo1->script().lineCount() < kLines)
+            return;
+        madeWhileBlocked = true;
+        EXPECT_TRUE(toolkit::DiscardInputWhileBusy::active());
+        EXPECT_FALSE(form->BitBtnDo->isEnabled());
+        const QPoint run = form->BitBtnDo->mapToGlobal(form->BitBtnDo->rect().center());
+        EXPECT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(run.x()),
+                             QString::number(run.y()), QStringLiteral("click"), QStringLiteral("1"),
+                             QStringLiteral("sleep"), QStringLiteral("0.1"),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    });
+    // The path typed into the dialog's name box and Return, as a user opens it.
+    closer.then([&](QWidget *modal) {
+        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTimer::singleShot(60000, modal, [modal] { modal->close(); }); // a net only
+        EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                             QString::number(modal->winId())}));
+        EXPECT_TRUE(xdotool(clickOn(name)));
+        EXPECT_TRUE(xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), script}));
+        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    });
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+
+    ASSERT_TRUE(madeWhileBlocked) << "the script was not loaded";
+    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+    EXPECT_EQ(form->Memo1->script().lineCount(), kLines);
+    takeInPendingInput();
+    // No run started by itself, no message came, and the window is still open.
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_EQ(batchesInCompany1(), 0);
+    EXPECT_FALSE(form->isRunning());
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(RealInput, ClicksAndKeysDuringARunDoNothingAfterwards)
