@@ -1,5 +1,5 @@
-// The run journal's side of the run button: what the window knows of a run, recorded once,
-// just before the outcome window.
+// The run journal's side of the run button: what the window knows of a run, recorded before
+// the batch leaves and again, with its outcome, just before the outcome window.
 
 #include "app/runjournal.h"
 #include "app/tform1.h"
@@ -40,8 +40,15 @@ runjournal::RunFacts TForm1::journalFactsAtStart()
     return facts;
 }
 
-QString TForm1::recordRun(runjournal::RunFacts &journal, const QStringList &outcome,
-                          const db::DbQuery &query)
+void TForm1::recordSending(runjournal::RunFacts &journal)
+{
+    // The login this run's BuildConnectionString found.
+    journal.login = m_lastLogin;
+    runjournal::recordSending(journal);
+}
+
+runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
+                                           const QStringList &outcome, const db::DbQuery &query)
 {
     journal.durationMs = journal.started.msecsTo(QDateTime::currentDateTime());
     // The login this run's BuildConnectionString found, if the run got that far.
@@ -53,8 +60,17 @@ QString TForm1::recordRun(runjournal::RunFacts &journal, const QStringList &outc
     return runjournal::recordRun(journal);
 }
 
-void TForm1::showJournalFailure(const QString &error)
+void TForm1::showJournalFailure(const runjournal::AppendResult &written)
 {
-    if (!error.isEmpty())
-        toolkit::showErrorBox(error, this);
+    if (!written.error.isEmpty()) {
+        toolkit::showErrorBox(written.error, this);
+        return;
+    }
+    // Support staff look for the journal beside the program: where it went instead is said
+    // once a program run.
+    const QString notice = runjournal::elsewhereNotice(written);
+    if (!notice.isEmpty() && !m_toldJournalElsewhere) {
+        m_toldJournalElsewhere = true;
+        toolkit::showPlainMessage(notice, this);
+    }
 }

@@ -139,14 +139,17 @@ void TForm1::BitBtnDoClick()
         query->setCommandTimeout(db::configuredCommandTimeout());
 
         step = RunStep::SendBatch;
+        // On record before the batch leaves: a run cut short still shows what was sent.
+        recordSending(journal);
         // The window keeps painting while the server works; it takes no input meanwhile.
         toolkit::runWhileRepainting([query] {
             query->execute();
             return true;
         });
-        const QString journalError = recordRun(journal, MsgForm1->MessageList1(), *query);
+        const runjournal::AppendResult written =
+            recordRun(journal, MsgForm1->MessageList1(), *query);
         MsgForm1->ShowMessageIndex(1);
-        showJournalFailure(journalError);
+        showJournalFailure(written);
     } catch (const std::bad_alloc &) {
         showRunFailure(toolkit::Failure(outOfMemoryMessage(step, batchBytes)), std::nullopt,
                        journal, *query);
@@ -178,9 +181,9 @@ void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsize
     lines[3] = fileLine
                    ? form1texts::lineEqualsLine() + QLatin1Char(' ') + QString::number(*fileLine)
                    : QString();
-    const QString journalError = recordRun(journal, lines, query);
+    const runjournal::AppendResult written = recordRun(journal, lines, query);
     MsgForm2->ShowMessageIndex(1);
-    showJournalFailure(journalError);
+    showJournalFailure(written);
 }
 
 void TForm1::endRun(db::DbQuery *query)

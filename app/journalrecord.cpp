@@ -81,12 +81,22 @@ QString startText(const QDateTime &started)
 
 } // namespace
 
+bool isControlEscapedInValues(char32_t c)
+{
+    // Controls, and the characters some editors break lines at.
+    return c < 0x20 || c == 0x7f || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 QString escapeValue(const QString &value)
 {
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
         const char16_t u = c.unicode();
+        if (u != u'\\' && !isControlEscapedInValues(u)) {
+            out += c;
+            continue;
+        }
         switch (u) {
         case u'\\':
             out += QStringLiteral("\\\\");
@@ -101,54 +111,75 @@ QString escapeValue(const QString &value)
             out += QStringLiteral("\\t");
             break;
         default:
-            // Controls, and the characters some editors break lines at.
-            if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
-                out += QStringLiteral("\\u{%1}").arg(int(u), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+            out += QStringLiteral("\\u{%1}").arg(int(u), 4, 16, QLatin1Char('0'));
         }
     }
     return out;
 }
 
-QByteArray formatRecord(const RunRecord &r, const QByteArray &previousHash)
+QByteArray formatRecord(const RunRecord &r, RecordPart part, const RecordLinks &links)
 {
     QString text;
     const auto field = [&text](const char *name, const QString &value) {
         text += QLatin1String(name) + QStringLiteral(": ") + value + QLatin1Char('\n');
     };
-    text += QString::fromLatin1(kRecordStart.data(), kRecordStart.size()) + startText(r.started) +
-            QLatin1Char('\n');
-    field("Duration", QStringLiteral("%1 s").arg(double(r.durationMs) / 1000.0, 0, 'f', 3));
-    field("Operating-system user", optionalText(r.osUser));
-    field("Machine", optionalText(r.machine));
-    field("Server", escapeValue(r.server));
-    field("Login", loginText(r));
-    field("Fallback login used",
-          r.fallbackLoginUsed ? QStringLiteral("yes") : QStringLiteral("no"));
-    field("AliasID", escapeValue(r.aliasId));
-    field("DatabaseDesc", escapeValue(r.databaseDesc));
-    field("DatabaseNames", escapeValue(r.databaseNames));
-    field("Script", optionalText(r.scriptPath));
-    field("Script size", r.scriptSize < 0 ? QStringLiteral("not known")
-                                          : QStringLiteral("%1 bytes").arg(r.scriptSize));
-    field("Script SHA-256", r.scriptSha256.isEmpty() ? QStringLiteral("not known")
-                                                     : QString::fromLatin1(r.scriptSha256.toHex()));
-    field("Script encoding", optionalText(r.scriptEncoding));
-    field("Lines sent", QString::number(r.linesSent));
-    field("Separator lines dropped", droppedLinesText(r.droppedLines));
-    for (const QString &line : r.outcome)
-        field("Outcome", escapeValue(line));
-    field("Server messages", QString::number(r.messages.size()));
-    for (const RecordedMessage &m : r.messages)
-        text += messageLine(m) + QLatin1Char('\n');
-    field("Rows affected",
-          r.rowsAffected < 0 ? QStringLiteral("not reported") : QString::number(r.rowsAffected));
+    const auto latin1 = [](QByteArrayView bytes) {
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    };
+    text += latin1(kRecordStart) + startText(r.started);
+    if (part == RecordPart::Outcome) {
+        text += latin1(kOutcomeTitleEnd) + QLatin1Char('\n');
+        text +=
+            latin1(kRunRecordField) + QString::fromLatin1(links.runRecordHash) + QLatin1Char('\n');
+    } else {
+        text += QLatin1Char('\n');
+    }
+    if (part != RecordPart::BeforeSending)
+        field("Duration", QStringLiteral("%1 s").arg(double(r.durationMs) / 1000.0, 0, 'f', 3));
+    if (part != RecordPart::Outcome) {
+        field("Operating-system user", optionalText(r.osUser));
+        field("Machine", optionalText(r.machine));
+        field("Server", escapeValue(r.server));
+        field("Login", loginText(r));
+        field("Fallback login used",
+              r.fallbackLoginUsed ? QStringLiteral("yes") : QStringLiteral("no"));
+        field("AliasID", escapeValue(r.aliasId));
+        field("DatabaseDesc", escapeValue(r.databaseDesc));
+        field("DatabaseNames", escapeValue(r.databaseNames));
+        field("Script", optionalText(r.scriptPath));
+        field("Script size", r.scriptSize < 0 ? QStringLiteral("not known")
+                                              : QStringLiteral("%1 bytes").arg(r.scriptSize));
+        field("Script SHA-256", r.scriptSha256.isEmpty()
+                                    ? QStringLiteral("not known")
+                                    : QString::fromLatin1(r.scriptSha256.toHex()));
+        field("Script encoding", optionalText(r.scriptEncoding));
+        field("Lines sent", QString::number(r.linesSent));
+        field("Separator lines dropped", droppedLinesText(r.droppedLines));
+    }
+    if (part == RecordPart::BeforeSending)
+        text += latin1(kBatchBeingSent) + QLatin1Char('\n');
+    if (part != RecordPart::BeforeSending) {
+        for (const QString &line : r.outcome)
+            field("Outcome", escapeValue(line));
+        field("Server messages", QString::number(r.messages.size()));
+        for (const RecordedMessage &m : r.messages)
+            text += messageLine(m) + QLatin1Char('\n');
+        field("Rows affected", r.rowsAffected < 0 ? QStringLiteral("not reported")
+                                                  : QString::number(r.rowsAffected));
+    }
+    if (!links.chainBroken.isEmpty())
+        text += latin1(kChainBrokenField) + escapeValue(links.chainBroken) + QLatin1Char('\n');
     QByteArray bytes = text.toUtf8();
+    bytes += kOwnHashField.toByteArray() + hashOfRecordText(bytes) + '\n';
     bytes += kPreviousHashField.toByteArray();
-    bytes += previousHash.isEmpty() ? kNoPreviousRecord.toByteArray() : previousHash;
+    bytes += links.previousHash.isEmpty() ? kNoPreviousRecord.toByteArray() : links.previousHash;
     bytes += "\n\n";
     return bytes;
+}
+
+QByteArray formatRecord(const RunRecord &record, const QByteArray &previousHash)
+{
+    return formatRecord(record, RecordPart::Whole, RecordLinks{previousHash, {}, {}});
 }
 
 QByteArray hashOfRecordText(QByteArrayView recordText)

@@ -1,9 +1,14 @@
 #include "app/journalcheck.h"
 #include "app/startupwindows.h"
+#include "toolkit/filesizelimit.h"
 #include "toolkit/guardedapplication.h"
 
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit fails and is reported; it never ends the program in
+    // the middle of a record or a settings file.
+    toolkit::ignoreFileSizeLimitSignal();
+
     // `--check-journal FILE` checks a run journal and ends; it needs no window.
     if (const std::optional<int> exitCode = journalcheck::runCommandLine(argc, argv))
         return *exitCode;

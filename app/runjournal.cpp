@@ -1,6 +1,8 @@
 #include "app/runjournal.h"
 
+#include "app/journalcheck.h"
 #include "app/scriptcommand.h"
+#include "toolkit/filesizelimit.h"
 #include "toolkit/programfolder.h"
 
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
 #else
@@ -33,46 +37,100 @@ bool syncToDisk(QFile &file)
 #endif
 }
 
-// The hash the next record names for the file's last record (empty for an empty file), and
-// what must go before the new record so that it starts on a line of its own.
+// A journal append holds the lock for a tail read, one write and a flush. A lock older than
+// this was left by a program that ended without removing it (on another machine: one on
+// this machine is known dead at once by its process); it is taken over.
+constexpr int kStaleLockMs = 5000;
+// The longest a run waits for another program's append.
+constexpr int kLockWaitMs = 10000;
+
+// The hash the next record names for the file's last record (empty for an empty file), what
+// must go before the new record so that it starts on a line of its own, and where the chain
+// the new record extends was found broken (empty when it holds).
 struct Tail {
     QByteArray previousHash;
     QByteArray separator;
+    QString chainBroken;
 };
+
+// The last broken record of the whole file, read piece by piece.
+journalcheck::CheckResult lastBreakInFile(QFile &file, QString *error)
+{
+    journalcheck::ChainReader reader(false, journalcheck::ChainReader::Breaks::Last);
+    if (!file.seek(0)) {
+        *error = file.errorString();
+        return {};
+    }
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            *error = file.errorString();
+            return {};
+        }
+        if (got == 0)
+            return reader.finish();
+        reader.feed(QByteArrayView(chunk).first(got));
+    }
+}
 
 bool readTail(QFile &file, Tail *tail, QString *error)
 {
     const qint64 size = file.size();
     if (size == 0)
         return true;
+    // The last record, and the one before it, whose SHA-256 the last one names.
     qint64 chunk = 64 * 1024;
+    QByteArray bytes;
+    qint64 from = 0;
+    qsizetype last = -1;
+    qsizetype before = -1;
     for (;;) {
-        const qint64 from = std::max<qint64>(0, size - chunk);
+        from = std::max<qint64>(0, size - chunk);
         if (!file.seek(from)) {
             *error = file.errorString();
             return false;
         }
-        const QByteArray bytes = file.read(size - from);
+        bytes = file.read(size - from);
         if (bytes.size() != size - from) {
             *error = file.errorString();
             return false;
         }
-        const qsizetype start = journalrecord::lastRecordStart(bytes, from == 0);
-        if (start >= 0) {
-            QByteArray last = bytes.sliced(start);
-            if (!last.endsWith('\n')) {
-                tail->separator = "\n";
-                last += '\n';
-            }
-            tail->previousHash = journalrecord::hashOfRecordText(last);
-            return true;
-        }
+        last = journalrecord::lastRecordStart(bytes, from == 0);
+        before = last > 0 ? journalrecord::lastRecordStart(bytes.first(last), from == 0) : -1;
+        if (before >= 0 || (last >= 0 && from == 0))
+            break;
         chunk *= 2;
     }
+    QByteArray lastRecord = bytes.sliced(last);
+    if (!lastRecord.endsWith('\n')) {
+        tail->separator = "\n";
+        lastRecord += '\n';
+    }
+    tail->previousHash = journalrecord::hashOfRecordText(lastRecord);
+
+    // The last record is checked before a new one seals it: the file's records before it are
+    // each named by the record after them already.
+    const qsizetype checkFrom = before >= 0 ? before : last;
+    journalcheck::ChainReader reader(from + checkFrom > 0);
+    reader.feed(QByteArrayView(bytes).sliced(checkFrom));
+    const journalcheck::CheckResult nearEnd = reader.finish();
+    if (nearEnd.holds)
+        return true;
+    // Broken: the whole file says which record, on which line. A run finds the break once:
+    // the run after it finds the record it extends whole.
+    QString readError;
+    const journalcheck::CheckResult whole = lastBreakInFile(file, &readError);
+    tail->chainBroken = !readError.isEmpty() || whole.holds
+                            ? QStringLiteral("at its last record: %1").arg(nearEnd.why)
+                            : QStringLiteral("at %1").arg(journalcheck::brokenPlace(whole));
+    return true;
 }
 
 // One folder's attempt; empty text when the record is in the file and on the disk.
-QString appendInFolder(const journalrecord::RunRecord &record, const QString &folder, QString *path)
+QString appendInFolder(const journalrecord::RunRecord &record, journalrecord::RecordPart part,
+                       journalrecord::RecordLinks links, const QString &folder, QString *path,
+                       QByteArray *recordHash)
 {
     if (!QDir().mkpath(folder))
         return QStringLiteral("the folder %1 cannot be created")
@@ -83,9 +141,19 @@ QString appendInFolder(const journalrecord::RunRecord &record, const QString &fo
     if (info.exists() && !info.isFile())
         return QStringLiteral("%1 is not a regular file").arg(nativePath);
 
-    // Two programs finishing at once must not both chain to the same record.
-    QLockFile lock(QDir(folder).filePath(QStringLiteral("ScriptRunner.lock")));
-    lock.tryLock(10000);
+    // A write past the file-size limit then fails and is reported, never ends the program.
+    toolkit::ignoreFileSizeLimitSignal();
+
+    // Two programs appending at once must not both chain to the same record.
+    const QString lockPath = QDir(folder).filePath(QStringLiteral("ScriptRunner.lock"));
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!lock.tryLock(kLockWaitMs)) {
+        const QString nativeLock = QDir::toNativeSeparators(lockPath);
+        return lock.error() == QLockFile::LockFailedError
+                   ? QStringLiteral("%1 is held by another program").arg(nativeLock)
+                   : QStringLiteral("the lock file %1 cannot be made").arg(nativeLock);
+    }
 
     QFile file(*path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
@@ -95,17 +163,27 @@ QString appendInFolder(const journalrecord::RunRecord &record, const QString &fo
     if (!readTail(file, &tail, &error))
         return QStringLiteral("%1: %2").arg(nativePath, error);
 
-    const QByteArray bytes =
-        tail.separator + journalrecord::formatRecord(record, tail.previousHash);
+    links.previousHash = tail.previousHash;
+    links.chainBroken = tail.chainBroken;
+    const QByteArray text = journalrecord::formatRecord(record, part, links);
+    const QByteArray bytes = tail.separator + text;
     const qint64 sizeBefore = file.size();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        // A short write sets no error of its own: the disk is full or the file at its limit.
+        const QString why = written >= 0 && file.error() == QFileDevice::NoError
+                                ? QStringLiteral("only %1 of the record's %2 bytes could be "
+                                                 "written: the disk is full or the file too large")
+                                      .arg(written)
+                                      .arg(bytes.size())
+                                : file.errorString();
         // Only this record's own bytes go; every earlier record stays as it was.
         file.resize(sizeBefore);
         return QStringLiteral("%1: %2").arg(nativePath, why);
     }
     if (!syncToDisk(file))
         return QStringLiteral("%1: the record could not be flushed to the disk").arg(nativePath);
+    *recordHash = journalrecord::hashOfRecordText(text);
     return QString();
 }
 
@@ -173,24 +251,64 @@ QStringList journalFolders()
     return folders;
 }
 
-AppendResult appendRecord(const journalrecord::RunRecord &record, const QStringList &folders)
+AppendResult appendRecord(const journalrecord::RunRecord &record, journalrecord::RecordPart part,
+                          const journalrecord::RecordLinks &links, const QStringList &folders)
 {
     QStringList failures;
     for (const QString &folder : folders) {
-        QString path;
-        const QString error = appendInFolder(record, folder, &path);
-        if (error.isEmpty())
-            return {path, QString()};
+        AppendResult result;
+        const QString error =
+            appendInFolder(record, part, links, folder, &result.path, &result.recordHash);
+        if (error.isEmpty()) {
+            result.earlierFolders = failures.join(QStringLiteral("; "));
+            return result;
+        }
         failures << error;
     }
-    return {QString(), QStringLiteral("The run journal could not be written (%1). The run's "
-                                      "outcome stands as shown.")
-                           .arg(failures.join(QStringLiteral("; ")))};
+    AppendResult result;
+    result.error = QStringLiteral("The run journal could not be written (%1). The run's outcome "
+                                  "stands as shown.")
+                       .arg(failures.join(QStringLiteral("; ")));
+    return result;
 }
 
-QString recordRun(const RunFacts &facts)
+AppendResult appendRecord(const journalrecord::RunRecord &record, const QStringList &folders)
 {
-    return appendRecord(recordOf(facts), journalFolders()).error;
+    return appendRecord(record, journalrecord::RecordPart::Whole, {}, folders);
+}
+
+void recordSending(RunFacts &facts)
+{
+    facts.beforeSending = appendRecord(recordOf(facts), journalrecord::RecordPart::BeforeSending,
+                                       {}, journalFolders());
+}
+
+AppendResult recordRun(const RunFacts &facts)
+{
+    const journalrecord::RunRecord record = recordOf(facts);
+    if (!facts.beforeSending || facts.beforeSending->path.isEmpty())
+        return appendRecord(record, journalFolders());
+    // Beside the run's first record, where a reader looks for it.
+    const AppendResult &first = *facts.beforeSending;
+    QStringList folders{QFileInfo(first.path).path()};
+    for (const QString &folder : journalFolders()) {
+        if (QDir::cleanPath(folder) != QDir::cleanPath(folders.first()))
+            folders << folder;
+    }
+    journalrecord::RecordLinks links;
+    links.runRecordHash = first.recordHash;
+    AppendResult result = appendRecord(record, journalrecord::RecordPart::Outcome, links, folders);
+    if (result.path == first.path)
+        result.earlierFolders = first.earlierFolders;
+    return result;
+}
+
+QString elsewhereNotice(const AppendResult &written)
+{
+    if (written.path.isEmpty() || written.earlierFolders.isEmpty())
+        return QString();
+    return QStringLiteral("The run journal is kept in %1, not beside the program: %2.")
+        .arg(QDir::toNativeSeparators(written.path), written.earlierFolders);
 }
 
 QString operatingSystemUser()

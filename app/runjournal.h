@@ -12,10 +12,22 @@
 
 #include <optional>
 
-// The run journal: every run of a script, success or failure, appended as one record to
+// The run journal: every run of a script, success or failure, recorded in
 // Logs/ScriptRunner-YYYY-MM.log beside the program (or, when that cannot be written, in the
 // user's own application data folder), each record naming the SHA-256 of the one before it.
+// A run that sends its batch is recorded in two records: what is being sent, written before
+// the batch leaves, and its outcome, written after.
 namespace runjournal {
+
+struct AppendResult {
+    QString path;          // the file the record went to; empty when it went nowhere
+    QByteArray recordHash; // the record's SHA-256 as the next record names it
+    // What the error box says after the outcome window when the record could not be written
+    // anywhere; empty when it was written.
+    QString error;
+    // Why the folders tried before the one that took it did not; empty when the first did.
+    QString earlierFolders;
+};
 
 // What the run handler gathers for the record.
 struct RunFacts {
@@ -32,6 +44,8 @@ struct RunFacts {
     QList<qsizetype> droppedLines;
     QStringList outcome; // the outcome window's lines as shown (empty trailing lines left out)
     db::BatchReport report;
+    // The record written before the batch left; none when the run stopped before that.
+    std::optional<AppendResult> beforeSending;
 };
 
 // The record of a run: the facts, the user and machine, and each server message with the
@@ -45,19 +59,28 @@ QString journalFileName(const QDate &date);
 // data folder.
 QStringList journalFolders();
 
-struct AppendResult {
-    QString path;  // the file the record went to; empty when it went nowhere
-    QString error; // why it could not be written anywhere; empty when it was written
-};
-
-// Appends `record` to the month's journal in the first of `folders` that takes it: one write
-// of the whole record, flushed to the disk; nothing written before is changed. A record
-// that could not be written whole is taken back out.
+// Appends a whole record of `record` to the month's journal in the first of `folders` that
+// takes it: one write of the whole record, flushed to the disk; nothing written before is
+// changed. A record that could not be written whole is taken back out.
 AppendResult appendRecord(const journalrecord::RunRecord &record, const QStringList &folders);
 
-// The run's one call, before the outcome window: records the run and returns empty text, or
-// the message for the error box shown after the outcome window.
-QString recordRun(const RunFacts &facts);
+// The same for one part of a run's record; `links.previousHash` and `links.chainBroken` are
+// filled from the journal it is appended to. Before the record is chained, the record it
+// follows is checked (its own SHA-256, its end, its link to the one before it); where the
+// chain is broken, the new record says where.
+AppendResult appendRecord(const journalrecord::RunRecord &record, journalrecord::RecordPart part,
+                          const journalrecord::RecordLinks &links, const QStringList &folders);
+
+// Before the batch leaves: records what is being sent, in facts.beforeSending.
+void recordSending(RunFacts &facts);
+
+// The run's one call at its end, before the outcome window: the outcome record of a run whose
+// first record is written (in that record's file when it can), or else one whole record.
+AppendResult recordRun(const RunFacts &facts);
+
+// What the user is told when the journal went to the user's folder rather than beside the
+// program; empty when it went beside the program or nowhere.
+QString elsewhereNotice(const AppendResult &written);
 
 // The operating-system user running the program; empty when it cannot be told.
 QString operatingSystemUser();

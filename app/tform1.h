@@ -19,6 +19,7 @@ class DbQuery;
 class DbTable;
 } // namespace db
 namespace runjournal {
+struct AppendResult;
 struct RunFacts;
 } // namespace runjournal
 namespace toolkit {
@@ -146,12 +147,14 @@ private:
     // Writes the failure into MsgForm2's first list and shows it.
     void showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine,
                         runjournal::RunFacts &journal, const db::DbQuery &query);
-    // The run journal: the facts known when a run starts, the record written just before the
-    // outcome window (the error text for the box shown after it, or empty), and that box.
+    // The run journal: the facts known when a run starts, the record written before the
+    // batch leaves, the one written just before the outcome window, and what is said after
+    // that window (a journal that could not be written, or one kept in the user's folder).
     runjournal::RunFacts journalFactsAtStart();
-    QString recordRun(runjournal::RunFacts &journal, const QStringList &outcome,
-                      const db::DbQuery &query);
-    void showJournalFailure(const QString &error);
+    void recordSending(runjournal::RunFacts &journal);
+    runjournal::AppendResult recordRun(runjournal::RunFacts &journal, const QStringList &outcome,
+                                       const db::DbQuery &query);
+    void showJournalFailure(const runjournal::AppendResult &written);
     // The end of every run: the window back to its idle state, the command released.
     void endRun(db::DbQuery *query);
 
@@ -176,5 +179,6 @@ private:
     QString m_scriptFolder; // where the last script was chosen
 
     std::optional<db::LoginUsed> m_lastLogin;
-    TfrmHint *m_hintPopup = nullptr; // the program's, created after this window
+    bool m_toldJournalElsewhere = false; // once a program run
+    TfrmHint *m_hintPopup = nullptr;     // the program's, created after this window
 };

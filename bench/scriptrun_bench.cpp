@@ -124,6 +124,22 @@ ProgramTimes runProgram(quint16 port, const QString &database, const QString &pa
             .arg(database) +
         (packetSize > 0 ? QStringLiteral(";Packet Size=%1").arg(packetSize) : QString()));
     query.setCommandTimeout(0);
+    std::optional<runjournal::AppendResult> beforeSending;
+    if (!journalFolder.isEmpty()) {
+        // The record the run writes before its batch leaves.
+        QElapsedTimer journal;
+        journal.start();
+        facts.server = QStringLiteral("127.0.0.1,%1").arg(port);
+        facts.login = db::LoginUsed{db::LoginUsed::Kind::SetupFile, kLogin};
+        facts.databaseNames = database;
+        facts.file = loaded.fileFacts();
+        beforeSending =
+            runjournal::appendRecord(runjournal::recordOf(facts),
+                                     journalrecord::RecordPart::BeforeSending, {}, {journalFolder});
+        if (!beforeSending->error.isEmpty())
+            throw db::DbError(beforeSending->error);
+        times.journal = seconds(journal);
+    }
     QElapsedTimer execute;
     execute.start();
     toolkit::runWhileRepainting([&query] {
@@ -134,18 +150,17 @@ ProgramTimes runProgram(quint16 port, const QString &database, const QString &pa
     if (!journalFolder.isEmpty()) {
         QElapsedTimer journal;
         journal.start();
-        facts.server = QStringLiteral("127.0.0.1,%1").arg(port);
-        facts.login = db::LoginUsed{db::LoginUsed::Kind::SetupFile, kLogin};
-        facts.databaseNames = database;
-        facts.file = loaded.fileFacts();
         facts.outcome = {QStringLiteral("done")};
         facts.report = query.report();
         facts.durationMs = facts.started.msecsTo(QDateTime::currentDateTime());
+        journalrecord::RecordLinks links;
+        links.runRecordHash = beforeSending->recordHash;
         const runjournal::AppendResult written =
-            runjournal::appendRecord(runjournal::recordOf(facts), {journalFolder});
+            runjournal::appendRecord(runjournal::recordOf(facts),
+                                     journalrecord::RecordPart::Outcome, links, {journalFolder});
         if (!written.error.isEmpty())
             throw db::DbError(written.error);
-        times.journal = seconds(journal);
+        times.journal += seconds(journal);
     }
     query.close();
     times.total = seconds(clock);

@@ -151,12 +151,16 @@ protected:
         return bytes;
     }
 
+    // The runs recorded under `dir`: a run that sent its batch has its outcome record's lines
+    // after those of its first record.
     static QList<JournalRecord> records(const QString &dir)
     {
         QList<JournalRecord> found;
         const QString text = QString::fromUtf8(journalBytes(dir));
         for (const QString &line : text.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("==== Script run ")))
+            const bool outcome = line.startsWith(QStringLiteral("==== Script run ")) &&
+                                 line.endsWith(QStringLiteral(": outcome"));
+            if (line.startsWith(QStringLiteral("==== Script run ")) && !outcome)
                 found.append(JournalRecord{});
             if (!found.isEmpty())
                 found.last().lines << line;

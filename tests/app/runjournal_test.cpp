@@ -4,10 +4,14 @@
 #include "app/journalcheck.h"
 #include "app/runjournal.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/programfolderoverride.h"
 #include "tests/support/qstringprint.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -15,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace runjournal;
 
@@ -79,8 +85,12 @@ TEST(RunRecordText, HoldsEveryFieldWithMessagesOnTheirFileLines)
         message(true, 50000, 16, 7, QStringLiteral("in module"), QStringLiteral("dbo.Fix")),
         message(false, 50000, 10, 9, QStringLiteral("past the batch"))};
     f.report.rowsAffected = 12;
-    const QString text = QString::fromUtf8(journalrecord::formatRecord(recordOf(f), {}));
+    const QByteArray bytes = journalrecord::formatRecord(recordOf(f), {});
+    const QString text = QString::fromUtf8(bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    // The record's own SHA-256, of its text before that line.
+    const QByteArray ownHash =
+        journalrecord::hashOfRecordText(bytes.first(bytes.indexOf("Record SHA-256: ")));
 
     const QStringList expected{
         QStringLiteral("==== Script run 2026-12-14T10:30:05.007-05:00"),
@@ -111,6 +121,7 @@ TEST(RunRecordText, HoldsEveryFieldWithMessagesOnTheirFileLines)
         QStringLiteral("Message 50000, severity 10, state 1, file line not known (batch line "
                        "9): past the batch"),
         QStringLiteral("Rows affected: 12"),
+        QStringLiteral("Record SHA-256: ") + QString::fromLatin1(ownHash),
         QStringLiteral("Previous record SHA-256: none"),
         QString(),
         QString()};
@@ -227,12 +238,193 @@ TEST_F(JournalFolders, ARecordCutShortEarlierIsChainedAsItStands)
     appendRecord(record, {folder("Logs")});
     const QByteArray text = readAll(first.path);
     EXPECT_TRUE(text.startsWith(torn));
-    // The cut record is the one named broken; the new one starts on a line of its own.
+    // The cut record is the one named broken; the new one starts on a line of its own and
+    // says where it found the chain broken.
     const journalcheck::CheckResult check = journalcheck::checkJournalText(text);
     EXPECT_FALSE(check.holds);
     EXPECT_EQ(check.brokenRecord, 1);
     EXPECT_TRUE(text.sliced(torn.size()).startsWith("\n==== Script run "));
+    EXPECT_TRUE(text.sliced(torn.size())
+                    .contains("\nChain found broken before this record: at record 1 (line 1), "
+                              "the run of 2026-12-14T10:30:05.007-05:00: it does not end with "
+                              "the previous record's SHA-256 line: it was cut short or edited\n"));
 }
+
+// The journal as three runs left it, and one changed by hand: the next record never seals a
+// change to the record it follows without saying so.
+TEST_F(JournalFolders, ALastRecordEditedByHandIsNeverSealed)
+{
+    const journalrecord::RunRecord record = recordOf(sampleFacts());
+    for (int i = 0; i < 3; ++i)
+        appendRecord(record, {folder("Logs")});
+    const QString path = journalIn("Logs");
+    QByteArray text = readAll(path);
+    const qsizetype last = text.lastIndexOf("==== Script run ");
+    const qsizetype lastLine = text.first(last).count('\n') + 1;
+    // Its outcome turned into a success; and the first record, changed long ago, still shows.
+    text.replace(text.indexOf("انجام نشد", last), QByteArray("انجام نشد").size(), "انجام شد");
+    text.replace(text.indexOf("Duration: 2.345 s"), 17, "Duration: 9.345 s");
+    writeFile(path, text);
+
+    const AppendResult next = appendRecord(record, {folder("Logs")});
+    ASSERT_TRUE(next.error.isEmpty()) << next.error.toStdString();
+    const QByteArray after = readAll(path);
+    EXPECT_TRUE(after.startsWith(text));
+    EXPECT_TRUE(after.sliced(text.size())
+                    .contains(QStringLiteral("\nChain found broken before this record: at record 3 "
+                                             "(line %1), the run of "
+                                             "2026-12-14T10:30:05.007-05:00: its text does not "
+                                             "match its own SHA-256: it was edited after it was "
+                                             "written\n")
+                                  .arg(lastLine)
+                                  .toUtf8()));
+    // Both edits still show, each at the edited record.
+    EXPECT_EQ(journalcheck::checkJournalText(after).brokenRecord, 1);
+    journalcheck::ChainReader lastBreak(false, journalcheck::ChainReader::Breaks::Last);
+    lastBreak.feed(after);
+    EXPECT_EQ(lastBreak.finish().brokenRecord, 3);
+
+    // The run after that finds the chain it extends whole again: the break is said once.
+    appendRecord(record, {folder("Logs")});
+    EXPECT_EQ(readAll(path).count("Chain found broken"), 1);
+}
+
+TEST_F(JournalFolders, ARunThatSentItsBatchHasItsFirstRecordOnDiskBeforeItsOutcome)
+{
+    ProgramFolderOverride program(dir.path());
+    RunFacts facts = sampleFacts();
+    facts.started = QDateTime::currentDateTime();
+    recordSending(facts);
+    ASSERT_TRUE(facts.beforeSending);
+    ASSERT_TRUE(facts.beforeSending->error.isEmpty()) << facts.beforeSending->error.toStdString();
+    const QString path = facts.beforeSending->path;
+    EXPECT_EQ(QFileInfo(path).path(), folder("Logs"));
+    // What a run cut short here leaves: its batch sent, its outcome not known.
+    const QByteArray sent = readAll(path);
+    journalcheck::CheckResult check = journalcheck::checkJournalText(sent);
+    EXPECT_TRUE(check.holds);
+    EXPECT_EQ(check.outcomesNotKnown, 1);
+    EXPECT_FALSE(sent.contains("\nOutcome: "));
+    EXPECT_TRUE(sent.contains("\nLogin: zarvo\n"));
+
+    const AppendResult outcome = recordRun(facts);
+    ASSERT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.path, path);
+    EXPECT_TRUE(elsewhereNotice(outcome).isEmpty());
+    const QByteArray whole = readAll(path);
+    EXPECT_TRUE(whole.startsWith(sent));
+    EXPECT_TRUE(whole.sliced(sent.size()).contains("\nOutcome: عمليات با موفقيت انجام نشد\n"));
+    check = journalcheck::checkJournalText(whole);
+    EXPECT_TRUE(check.holds) << check.why.toStdString();
+    EXPECT_EQ(check.records, 2);
+    EXPECT_EQ(check.outcomesNotKnown, 0);
+}
+
+TEST_F(JournalFolders, AJournalInTheUsersFolderIsToldWithWhereItWent)
+{
+    writeFile(folder("Logs"), "a file where the folder should be");
+    const AppendResult result =
+        appendRecord(recordOf(sampleFacts()), {folder("Logs"), folder("User/Logs")});
+    EXPECT_EQ(elsewhereNotice(result),
+              QStringLiteral("The run journal is kept in %1, not beside the program: the folder %2 "
+                             "cannot be created.")
+                  .arg(QDir::toNativeSeparators(journalIn("User/Logs")),
+                       QDir::toNativeSeparators(folder("Logs"))));
+}
+
+// Past the file-size limit a write fails like any other: the program goes on, reports it and
+// leaves no part of the record behind (with SIGXFSZ at its default, the process would end
+// here in the middle of the write).
+TEST_F(JournalFolders, AWritePastTheFileSizeLimitFailsAndIsTakenBack)
+{
+    const journalrecord::RunRecord record = recordOf(sampleFacts());
+    appendRecord(record, {folder("Logs")});
+    const QByteArray before = readAll(journalIn("Logs"));
+    AppendResult result;
+    {
+        const FileSizeLimit limit(rlim_t(before.size() + 100));
+        ASSERT_TRUE(limit.ok());
+        result = appendRecord(record, {folder("Logs")});
+    }
+    EXPECT_TRUE(result.path.isEmpty());
+    EXPECT_TRUE(result.error.contains(QStringLiteral("the disk is full or the file too large")))
+        << result.error.toStdString();
+    EXPECT_EQ(readAll(journalIn("Logs")), before);
+    EXPECT_FALSE(QFile::exists(QDir(folder("Logs")).filePath(QStringLiteral("ScriptRunner.lock"))));
+}
+
+// A lock file left behind by a program that ended without removing it.
+struct StaleLockCase {
+    const char *name;
+    // The lock file's lines as QLockFile writes them, from those of a live lock.
+    std::function<QByteArray(QList<QByteArray>)> lines;
+    int ageSeconds; // how long ago it was last written
+};
+
+void PrintTo(const StaleLockCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StaleLock : public ::testing::TestWithParam<StaleLockCase> {};
+
+qint64 deadProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"));
+    process.waitForFinished();
+    return process.processId() != 0 ? process.processId() : qint64(::getpid()) + 100000;
+}
+
+TEST_P(StaleLock, NeverBlocksARun)
+{
+    const StaleLockCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString logs = dir.filePath(QStringLiteral("Logs"));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString lockPath = QDir(logs).filePath(QStringLiteral("ScriptRunner.lock"));
+    QByteArray live;
+    {
+        QLockFile lock(lockPath);
+        ASSERT_TRUE(lock.tryLock(0));
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        live = file.readAll();
+    }
+    writeFile(lockPath, c.lines(live.split('\n')));
+    QFile lockFile(lockPath);
+    ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    lockFile.close();
+
+    const AppendResult result = appendRecord(recordOf(sampleFacts()), {logs});
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(QFileInfo(result.path).path(), logs);
+    EXPECT_FALSE(QFile::exists(lockPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, StaleLock,
+    ::testing::Values(
+        // Its process is gone: known at once on this machine.
+        StaleLockCase{"OfADeadProcessHere",
+                      [](QList<QByteArray> lines) {
+                          lines[0] = QByteArray::number(deadProcessId());
+                          return lines.join('\n');
+                      },
+                      0},
+        // Left on a shared folder by a program on another machine, a while ago.
+        StaleLockCase{"FromAnotherMachine",
+                      [](QList<QByteArray> lines) {
+                          lines[2] = "desk-far-away";
+                          if (lines.size() > 3)
+                              lines[3] = "00000000-0000-0000-0000-000000000000";
+                          return lines.join('\n');
+                      },
+                      60},
+        StaleLockCase{"EmptyFromACrashDuringItsWrite", [](auto) { return QByteArray(); }, 60}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JournalFolders, AJournalThatCannotBeWrittenAnywhereSaysSoAndLosesNothing)
 {

@@ -156,17 +156,33 @@ TEST_F(RunJournal, AProgramFolderThatCannotHoldLogsSendsTheJournalToTheUsersFold
     openWindow();
     chooseCompany(2);
     loadScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
-    EXPECT_EQ(run(), QStringList{kSuccess});
-    EXPECT_TRUE(closer.seenClasses().filter(QStringLiteral("QMessageBox")).isEmpty());
+    // After the outcome, the user is told where the journal went instead.
+    QStringList shown;
+    QString notice;
+    expectOutcome(&shown);
+    expectMessageBox(&notice);
+    QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
+    EXPECT_EQ(closer.pending(), 0);
+    EXPECT_EQ(shown, QStringList{kSuccess});
 
     const QStringList files = journalFiles(userData.path());
     ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(notice, QStringLiteral("The run journal is kept in %1, not beside the program: the "
+                                     "folder %2 cannot be created.")
+                          .arg(QDir::toNativeSeparators(files.first()),
+                               QDir::toNativeSeparators(programLogs())));
+    // Once a program run: the next run's outcome comes alone.
+    loadScript(QStringLiteral("INSERT INTO T VALUES (2, 'y');"));
+    EXPECT_EQ(run(), QStringList{kSuccess});
+    EXPECT_EQ(closer.seenClasses().filter(QStringLiteral("QMessageBox")).size(), 1);
+
     // In the user's application data folder, in its own Logs folder.
     EXPECT_TRUE(files.first().startsWith(userData.path() + QLatin1Char('/')));
     EXPECT_TRUE(files.first().contains(QStringLiteral("/Logs/ScriptRunner-")));
     const QList<JournalRecord> found = records(userData.path());
-    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found.first().value(QStringLiteral("DatabaseNames")), QStringLiteral("Company2"));
+    EXPECT_EQ(found.first().values(QStringLiteral("Outcome")), QStringList{kSuccess});
 }
 
 TEST_F(RunJournal, AJournalThatCannotBeWrittenIsReportedAfterTheOutcomeAndLosesNothing)
@@ -189,7 +205,10 @@ TEST_F(RunJournal, AJournalThatCannotBeWrittenIsReportedAfterTheOutcomeAndLosesN
     expectOutcome(&shown);
     expectMessageBox(&error);
     {
-        const QuietFileSizeLimit full(rlim_t(before.size() + 200));
+        // The program's own: with SIGXFSZ at its default, the first write past it would end
+        // the program in the middle of a record.
+        const FileSizeLimit full(rlim_t(before.size() + 200));
+        ASSERT_TRUE(full.ok());
         QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
     }
     EXPECT_EQ(closer.pending(), 0);
@@ -199,6 +218,7 @@ TEST_F(RunJournal, AJournalThatCannotBeWrittenIsReportedAfterTheOutcomeAndLosesN
         << error.toStdString();
     EXPECT_EQ(rows("Company1"), (QStringList{"one", "two"}));
     EXPECT_EQ(journalBytes(programLogs()), before);
+    EXPECT_FALSE(QFile::exists(QDir(programLogs()).filePath(QStringLiteral("ScriptRunner.lock"))));
     EXPECT_TRUE(form->BitBtnDo->isEnabled());
 }
 
@@ -221,7 +241,26 @@ CheckRun checkJournal(const QString &path)
     return {program.exitCode(), QString::fromUtf8(program.readAll())};
 }
 
-TEST_F(RunJournal, CheckJournalHoldsForAFreshJournalAndNamesTheRecordAfterAnEdit)
+// The journal's records, each as its bytes.
+QList<QByteArray> splitRecords(const QByteArray &text)
+{
+    QList<QByteArray> found;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype next = text.indexOf("\n==== Script run ", at);
+        next = next < 0 ? text.size() : next + 1;
+        found << text.sliced(at, next - at);
+        at = next;
+    }
+    return found;
+}
+
+const QString kChainLimits = QStringLiteral(
+    "The chain in the file shows records edited, removed, reordered or cut short; it cannot "
+    "show the newest records removed whole, or records rewritten with their SHA-256 lines "
+    "computed anew by someone who can write the journal's folder.\n");
+
+TEST_F(RunJournal, CheckJournalHoldsForAFreshJournalAndNamesTheRecordAnEditBroke)
 {
     openWindow();
     chooseCompany(1);
@@ -233,44 +272,124 @@ TEST_F(RunJournal, CheckJournalHoldsForAFreshJournalAndNamesTheRecordAfterAnEdit
     ASSERT_EQ(files.size(), 1);
     const QString path = files.first();
 
+    // Each run: its record before the batch left, and its outcome.
     const CheckRun fresh = checkJournal(path);
     EXPECT_EQ(fresh.exitCode, 0) << fresh.output.toStdString();
-    EXPECT_EQ(fresh.output, path + QStringLiteral(": all 3 records hold.\n"));
+    EXPECT_EQ(fresh.output, path + QStringLiteral(": all 6 records hold.\n") + kChainLimits);
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
     file.close();
-    const auto rewrite = [&path](const QByteArray &bytes) {
+    const QList<QByteArray> records = splitRecords(original);
+    ASSERT_EQ(records.size(), 6);
+    const auto rewrite = [&path](const QList<QByteArray> &parts) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
+        for (const QByteArray &part : parts)
+            out.write(part);
+    };
+    const auto lineOf = [&records](int index) {
+        qsizetype line = 1;
+        for (int i = 0; i < index; ++i)
+            line += records.at(i).count('\n');
+        return line;
     };
 
-    // The second record's company changed: the third no longer follows it.
-    const qsizetype second = original.indexOf("==== Script run ", 1);
-    const qsizetype third = original.indexOf("==== Script run ", second + 1);
-    QByteArray edited = original;
-    edited.replace(original.indexOf("AliasID: 1", second), 10, "AliasID: 2");
+    // The second run's company changed: its record no longer matches its own SHA-256.
+    QList<QByteArray> edited = records;
+    edited[2].replace("AliasID: 1", "AliasID: 2");
     rewrite(edited);
     const CheckRun afterEdit = checkJournal(path);
     EXPECT_EQ(afterEdit.exitCode, 1);
-    const qsizetype thirdLine = original.first(third).count('\n') + 1;
     EXPECT_TRUE(afterEdit.output.startsWith(
-        path + QStringLiteral(": record 3 (line %1) is broken: the run of ").arg(thirdLine)))
+        path + QStringLiteral(": record 3 (line %1) is broken: the run of ").arg(lineOf(2))))
         << afterEdit.output.toStdString();
 
-    // The second record removed: the third names a record the file no longer holds.
-    rewrite(original.first(second) + original.sliced(third));
+    // The second run removed: the third names a record the file no longer holds.
+    rewrite({records[0], records[1], records[4], records[5]});
     const CheckRun afterRemoval = checkJournal(path);
     EXPECT_EQ(afterRemoval.exitCode, 1);
-    EXPECT_TRUE(afterRemoval.output.startsWith(path + QStringLiteral(": record 2 (line ")))
+    EXPECT_TRUE(afterRemoval.output.startsWith(path + QStringLiteral(": record 3 (line ")))
         << afterRemoval.output.toStdString();
+
+    // The last run's outcome removed: it stands as sent with its outcome not known.
+    rewrite(records.first(5));
+    const CheckRun outcomeRemoved = checkJournal(path);
+    EXPECT_EQ(outcomeRemoved.exitCode, 0);
+    EXPECT_TRUE(outcomeRemoved.output.startsWith(
+        path + QStringLiteral(": all 5 records hold. One run's batch was sent and its outcome is "
+                              "not known (record 5, line %1, the run of ")
+                   .arg(lineOf(4))))
+        << outcomeRemoved.output.toStdString();
 
     // A file that is not there.
     const CheckRun missing = checkJournal(path + QStringLiteral(".none"));
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.output.contains(QStringLiteral("cannot be read")));
+    EXPECT_EQ(missing.output,
+              path + QStringLiteral(".none: the journal cannot be read: no such file.\n"));
+}
+
+// The program ended while the server worked on the batch: the journal says what was sent, and
+// that its outcome is not known. The run goes on in a process of its own (the disabled test
+// below), ended here with SIGTERM.
+TEST_F(RunJournal, ARunEndedWhileTheServerWorksIsOnRecordAsSentWithItsOutcomeNotKnown)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUN_JOURNAL_PROGRAM_FOLDER"), folder.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_also_run_disabled_tests"),
+                   QStringLiteral("--gtest_filter=InterruptedRun.DISABLED_RunsAWaitingScript")});
+    ASSERT_TRUE(program.waitForStarted());
+    // The batch is at the server, which waits inside it.
+    ASSERT_TRUE(server.waitForLog(QStringLiteral(" waits "), 60000)) << server.log().toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+
+    // What the server ran before it waited stays done.
+    EXPECT_EQ(rows("Company1"), QStringList{QStringLiteral("before")});
+    const QList<JournalRecord> found = records(programLogs());
+    ASSERT_EQ(found.size(), 1);
+    const JournalRecord &r = found.first();
+    EXPECT_EQ(r.value(QStringLiteral("Batch")),
+              QStringLiteral("being sent to the server (its outcome follows in this run's outcome "
+                             "record; without one: sent, outcome not known)"));
+    EXPECT_TRUE(r.values(QStringLiteral("Outcome")).isEmpty());
+    EXPECT_EQ(r.value(QStringLiteral("Login")), QStringLiteral("zarvo"));
+    EXPECT_EQ(r.value(QStringLiteral("DatabaseNames")), QStringLiteral("Company1"));
+    EXPECT_EQ(r.value(QStringLiteral("Lines sent")), QStringLiteral("3"));
+
+    const QString path = journalFiles(programLogs()).value(0);
+    const CheckRun check = checkJournal(path);
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_TRUE(check.output.startsWith(
+        path + QStringLiteral(": its one record holds. One run's batch was sent and its outcome "
+                              "is not known (record 1, line 1, the run of ")))
+        << check.output.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(programLogs()).filePath(QStringLiteral("ScriptRunner.lock"))));
+}
+
+// The other side of the test above: the real window runs a script that waits at the server
+// until the process is ended.
+TEST(InterruptedRun, DISABLED_RunsAWaitingScript)
+{
+    const QString programFolder = qEnvironmentVariable("RUN_JOURNAL_PROGRAM_FOLDER");
+    ASSERT_FALSE(programFolder.isEmpty());
+    toolkit::setProgramFolderForTesting(programFolder);
+    const std::unique_ptr<TForm1> form = startMainWindow();
+    ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QStringLiteral("1")));
+    form->Memo1->setPlainText(QStringLiteral("INSERT INTO T VALUES (1, 'before');\n"
+                                             "WAITFOR DELAY '00:05:00';\n"
+                                             "INSERT INTO T VALUES (2, 'after');\n"));
+    form->BitBtnDo->setEnabled(true);
+    QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
+    ADD_FAILURE() << "the run ended before the process was ended";
 }
 
 } // namespace
