@@ -96,7 +96,7 @@ void ChainReader::decideLine()
         return;
     }
     if (m_line.startsWith(kOwnHashField) && m_bodyOpen) {
-        m_record.computedOwnHash = m_bodyHash.result().toHex();
+        m_record.computedOwnHash = m_bodyHash->result().toHex();
         m_bodyOpen = false;
     }
 }
@@ -107,18 +107,19 @@ void ChainReader::openRecord()
     m_record = Record{};
     m_record.place.record = m_recordsSeen + 1;
     m_record.place.line = m_lineNumber;
-    m_recordHash.reset();
-    m_bodyHash.reset();
+    m_recordHash.emplace();
+    m_bodyHash.emplace();
     m_bodyOpen = true;
 }
 
 void ChainReader::feedHashes(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
+    // Text before the first record belongs to no record (read on only for Breaks::Last).
+    if (bytes.isEmpty() || !m_inRecord)
         return;
-    m_recordHash.addData(bytes);
+    m_recordHash->addData(bytes);
     if (m_bodyOpen)
-        m_bodyHash.addData(bytes);
+        m_bodyHash->addData(bytes);
     checkControls(bytes);
 }
 
@@ -190,7 +191,7 @@ void ChainReader::closeRecord()
     if (m_stopped)
         return;
     // Reading on past a broken record, the chain goes on from the record as it stands.
-    m_previousHash = m_recordHash.result().toHex();
+    m_previousHash = m_recordHash->result().toHex();
     m_seenOwnHash = m_seenOwnHash || r.ownHash.has_value();
     if (r.beforeSending && !m_midFile)
         m_awaitingOutcome.insert(m_previousHash, r.place);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "toolkit/sha256.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QString>
 
@@ -80,8 +81,8 @@ private:
     bool m_stopped = false;
     bool m_inRecord = false;
     Record m_record;
-    QCryptographicHash m_recordHash{QCryptographicHash::Sha256};
-    QCryptographicHash m_bodyHash{QCryptographicHash::Sha256};
+    std::optional<toolkit::Sha256> m_recordHash;
+    std::optional<toolkit::Sha256> m_bodyHash;
     bool m_bodyOpen = true;
     QByteArray m_previousHash;  // hash of the record before the current one
     bool m_seenOwnHash = false; // a record with its own SHA-256 line was read

@@ -1,6 +1,6 @@
 #include "app/journalrecord.h"
 
-#include <QCryptographicHash>
+#include "toolkit/sha256.h"
 
 #include <cstdlib>
 
@@ -184,7 +184,7 @@ QByteArray formatRecord(const RunRecord &record, const QByteArray &previousHash)
 
 QByteArray hashOfRecordText(QByteArrayView recordText)
 {
-    return QCryptographicHash::hash(recordText, QCryptographicHash::Sha256).toHex();
+    return toolkit::Sha256::hash(recordText).toHex();
 }
 
 qsizetype lastRecordStart(QByteArrayView text, bool atFileStart)

@@ -199,6 +199,22 @@ TEST(Chain, TheReportNamesTheRecordAndItsLine)
         QStringLiteral("j.log: all 3 records hold."));
 }
 
+// What the writer reads when the record it extends is broken: the last break, past earlier ones.
+TEST(Chain, ReadingOnNamesTheLastBrokenRecord)
+{
+    QList<QByteArray> records = chainedRecords();
+    records[2].replace("Company3", "Company0");
+    for (const QByteArray &before : {QByteArray(), QByteArray("text before any record\n")}) {
+        journalcheck::ChainReader reader(false, journalcheck::ChainReader::Breaks::Last);
+        reader.feed(before + joined(records));
+        const journalcheck::CheckResult result = reader.finish();
+        EXPECT_FALSE(result.holds);
+        EXPECT_EQ(result.brokenRecord, 3);
+        EXPECT_EQ(result.brokenLine,
+                  before.count('\n') + records[0].count('\n') + records[1].count('\n') + 1);
+    }
+}
+
 // A run that sent its batch: its record written before the batch left, then its outcome.
 struct RunParts {
     QByteArray beforeSending;
