@@ -2,13 +2,13 @@
 
 #include "app/journalrecord.h"
 #include "toolkit/boundedfile.h"
+#include "toolkit/console.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 
 namespace journalcheck {
 
@@ -356,11 +356,8 @@ int checkJournalFile(const QString &path)
 {
     const QString file = printable(path, kPathChars);
     const auto cannotRead = [&file](const QString &why) {
-        std::fputs(QStringLiteral("%1: the journal cannot be read: %2.\n")
-                       .arg(file, printable(why, kPathChars))
-                       .toUtf8()
-                       .constData(),
-                   stderr);
+        toolkit::printText(stderr, QStringLiteral("%1: the journal cannot be read: %2.\n")
+                                       .arg(file, printable(why, kPathChars)));
         return 1;
     };
     QFile journal;
@@ -384,23 +381,23 @@ int checkJournalFile(const QString &path)
         reader.feed(QByteArrayView(chunk).first(got));
     }
     const CheckResult result = reader.finish();
-    std::fputs((describe(result, path) + QLatin1Char('\n') + chainLimits() + QLatin1Char('\n'))
-                   .toUtf8()
-                   .constData(),
-               stdout);
-    std::fflush(stdout);
+    toolkit::printText(stdout, describe(result, path) + QLatin1Char('\n') + chainLimits() +
+                                   QLatin1Char('\n'));
     return result.holds ? 0 : 1;
 }
 
 std::optional<int> runCommandLine(int argc, char **argv)
 {
-    if (argc < 2 || std::string_view(argv[1]) != "--check-journal")
+    const QStringList arguments = toolkit::commandLineArguments(argc, argv);
+    if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--check-journal"))
         return std::nullopt;
-    if (argc != 3) {
-        std::fputs("usage: script-runner --check-journal FILE\n", stderr);
+    // A window program on Windows: its answer goes to the command prompt it was started from.
+    toolkit::attachToParentConsole();
+    if (arguments.size() != 3) {
+        toolkit::printText(stderr, QStringLiteral("usage: script-runner --check-journal FILE\n"));
         return 1;
     }
-    return checkJournalFile(QString::fromLocal8Bit(argv[2]));
+    return checkJournalFile(arguments.at(2));
 }
 
 } // namespace journalcheck
