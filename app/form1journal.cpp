@@ -6,6 +6,7 @@
 #include "components/scriptview/scriptview.h"
 #include "connection/dbquery.h"
 #include "connection/dbtable.h"
+#include "toolkit/backgroundwork.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/failure.h"
 
@@ -44,7 +45,12 @@ void TForm1::recordSending(runjournal::RunFacts &journal)
 {
     // The login this run's BuildConnectionString found.
     journal.login = m_lastLogin;
-    runjournal::recordSending(journal);
+    // Beside the interface thread: an append may wait for another program's lock, and a
+    // flush to a network folder takes its time. The facts are this run's, not the window's.
+    toolkit::runWhileRepainting([&journal] {
+        runjournal::recordSending(journal);
+        return true;
+    });
 }
 
 runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
@@ -57,7 +63,8 @@ runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
     while (!journal.outcome.isEmpty() && journal.outcome.last().isEmpty())
         journal.outcome.removeLast();
     journal.report = query.report();
-    return runjournal::recordRun(journal);
+    const runjournal::RunFacts &facts = journal;
+    return toolkit::runWhileRepainting([&facts] { return runjournal::recordRun(facts); });
 }
 
 void TForm1::showJournalFailure(const runjournal::AppendResult &written)
