@@ -1,5 +1,6 @@
 #include "connection/odbcdiagnostics.h"
 
+#include "connection/drivercalls.h"
 #include "connection/odbcapi.h"
 
 #include <algorithm>
@@ -23,13 +24,14 @@ constexpr SQLSMALLINT kDiagServerLine = -1154;
 // Every field is read with the wide call: on a connection made with the wide calls, unixODBC
 // passes a narrow SQLGetDiagField of a driver's own field through its text conversion, which
 // keeps only the low byte of a number (line 300 arrives as 44).
-std::optional<qint64> readNumberField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
-                                      SQLSMALLINT field, int bytes)
+std::optional<qint64> readNumberField(const DiagnosticCalls &calls, SQLSMALLINT handleType,
+                                      SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field,
+                                      int bytes)
 {
     // Zeroed and wider than any field, so that a driver writing fewer bytes leaves the rest 0.
     unsigned char buffer[16] = {};
-    const SQLRETURN rc = SQLGetDiagFieldW(handleType, handle, record, field, buffer,
-                                          SQLSMALLINT(sizeof buffer), nullptr);
+    const SQLRETURN rc = calls.getDiagFieldW(handleType, handle, record, field, buffer,
+                                             SQLSMALLINT(sizeof buffer), nullptr);
     if (!SQL_SUCCEEDED(rc))
         return std::nullopt;
     if (bytes == 2) {
@@ -42,16 +44,16 @@ std::optional<qint64> readNumberField(SQLSMALLINT handleType, SQLHANDLE handle, 
     return value;
 }
 
-QString readTextField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
-                      SQLSMALLINT field)
+QString readTextField(const DiagnosticCalls &calls, SQLSMALLINT handleType, SQLHANDLE handle,
+                      SQLSMALLINT record, SQLSMALLINT field)
 {
     // Zeroed, with room for a terminator past the length given: the text ends at the first
     // U+0000, whatever unit the driver counts its length in.
     SQLWCHAR buffer[260] = {};
     SQLSMALLINT length = 0;
     const SQLRETURN rc =
-        SQLGetDiagFieldW(handleType, handle, record, field, buffer,
-                         SQLSMALLINT((std::size(buffer) - 4) * sizeof(SQLWCHAR)), &length);
+        calls.getDiagFieldW(handleType, handle, record, field, buffer,
+                            SQLSMALLINT((std::size(buffer) - 4) * sizeof(SQLWCHAR)), &length);
     if (!SQL_SUCCEEDED(rc))
         return {};
     qsizetype size = 0;
@@ -97,6 +99,12 @@ QString stripDriverPrefixes(const QString &message)
 
 QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
+    return readDiagnostics(managerDiagnosticCalls(), handleType, handle);
+}
+
+QList<OdbcDiagnostic> readDiagnostics(const DiagnosticCalls &calls, SQLSMALLINT handleType,
+                                      SQLHANDLE handle)
+{
     QList<OdbcDiagnostic> records;
     if (handle == SQL_NULL_HANDLE)
         return records;
@@ -105,12 +113,12 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         SQLWCHAR state[6] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
-                                      static_cast<SQLSMALLINT>(text.size()), &length);
+        SQLRETURN rc = calls.getDiagRecW(handleType, handle, record, state, &native, text.data(),
+                                         static_cast<SQLSMALLINT>(text.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
             text.resize(std::min<size_t>(static_cast<size_t>(length) + 1, 32767));
-            rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
-                                static_cast<SQLSMALLINT>(text.size()), &length);
+            rc = calls.getDiagRecW(handleType, handle, record, state, &native, text.data(),
+                                   static_cast<SQLSMALLINT>(text.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -122,13 +130,15 @@ QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         diagnostic.fromServer = isServerMessage(diagnostic);
         // Only the server's own messages name a line and a module.
         if (diagnostic.fromServer) {
-            diagnostic.line =
-                int(readNumberField(handleType, handle, record, kDiagServerLine, 2).value_or(0));
-            diagnostic.procedure = readTextField(handleType, handle, record, kDiagServerProcedure);
+            diagnostic.line = int(
+                readNumberField(calls, handleType, handle, record, kDiagServerLine, 2).value_or(0));
+            diagnostic.procedure =
+                readTextField(calls, handleType, handle, record, kDiagServerProcedure);
             const std::optional<qint64> severity =
-                readNumberField(handleType, handle, record, kDiagServerSeverity, 4);
+                readNumberField(calls, handleType, handle, record, kDiagServerSeverity, 4);
             const int stateField =
-                int(readNumberField(handleType, handle, record, kDiagServerState, 4).value_or(0));
+                int(readNumberField(calls, handleType, handle, record, kDiagServerState, 4)
+                        .value_or(0));
             if (severity) {
                 diagnostic.severity = int(*severity);
                 diagnostic.state = stateField;

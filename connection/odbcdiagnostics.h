@@ -33,8 +33,13 @@ const SQLWCHAR *toSqlWChar(const QString &text);
 // ("[FreeTDS][SQL Server]Login failed..." -> "Login failed...").
 QString stripDriverPrefixes(const QString &message);
 
-// Every diagnostic record of the handle, in the order the driver gives them.
+struct DiagnosticCalls;
+
+// Every diagnostic record of the handle, in the order the driver gives them: through the
+// driver manager, or through `calls` (the driver's own for a handle of the driver's).
 QList<OdbcDiagnostic> readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+QList<OdbcDiagnostic> readDiagnostics(const DiagnosticCalls &calls, SQLSMALLINT handleType,
+                                      SQLHANDLE handle);
 
 // Warnings and informational messages (PRINT, RAISERROR up to severity 10) are class "01";
 // a broken link is never informational, whatever class the driver gives it.

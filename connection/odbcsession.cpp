@@ -1,6 +1,7 @@
 #include "connection/odbcsession.h"
 
 #include "connection/dberror.h"
+#include "connection/drivercalls.h"
 #include "connection/odbcdiagnostics.h"
 #include "connection/odbcenvironment.h"
 #include "connection/odbcstatement.h"
@@ -318,13 +319,16 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds, Ba
     Statement statement(*this, newStatement(timeout), timeout);
     const SQLHSTMT stmt = statement.handle();
     std::optional<OdbcDiagnostic> failure;
+    // The calls the results are walked with: the driver manager's, until it would end the
+    // walk early after a failed first result (see DriverStatement).
+    DriverStatement walk{stmt, &SQLMoreResults, &SQLRowCount, managerDiagnosticCalls()};
 
     // The rows of every result that reports a count, and every message of the server.
     const auto countRows = [&](SQLRETURN rc) {
         if (!report || !SQL_SUCCEEDED(rc))
             return;
         SQLLEN rows = -1;
-        if (SQL_SUCCEEDED(SQLRowCount(stmt, &rows)) && rows >= 0)
+        if (SQL_SUCCEEDED(walk.rowCount(walk.handle, &rows)) && rows >= 0)
             report->rowsAffected = std::max<qint64>(report->rowsAffected, 0) + qint64(rows);
     };
     const auto keep = [&](const QList<OdbcDiagnostic> &records) {
@@ -354,7 +358,8 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds, Ba
             countRows(rc);
             return true;
         }
-        const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_STMT, stmt);
+        const QList<OdbcDiagnostic> records =
+            readDiagnostics(walk.diagnostics, SQL_HANDLE_STMT, walk.handle);
         keep(records);
         // After the records: any call on the statement clears them.
         countRows(rc);
@@ -380,8 +385,14 @@ void OdbcSession::executeBatch(const QString &sql, int commandTimeoutSeconds, Ba
 
     SQLRETURN rc = execDirect(stmt, sql);
     if (inspect(rc)) {
+        // The server's error in the first result: the rest of the batch is read from the
+        // driver itself, which the manager no longer lets the walk reach.
+        if (rc == SQL_ERROR) {
+            if (const std::optional<DriverStatement> driver = driverStatementOf(m_dbc, stmt))
+                walk = *driver;
+        }
         for (;;) {
-            rc = SQLMoreResults(stmt);
+            rc = walk.moreResults(walk.handle);
             if (!inspect(rc) || rc == SQL_NO_DATA)
                 break;
         }

@@ -184,3 +184,50 @@ TEST_F(WireTest, ReportKeepsWhatCameBeforeAFailureThatEndsTheBatch)
     EXPECT_EQ(report.messages.at(1).line, 4);
     EXPECT_EQ(report.rowsAffected, 2);
 }
+
+// A batch whose first result is a failure (here after a statement without a row count): the
+// driver manager would answer the walk's next call itself, as though nothing followed, so the
+// rest is read from the driver. Every message and count arrives; the failure is still the
+// first error.
+TEST_F(WireTest, ReportHoldsEveryMessageAfterAFailedFirstResult)
+{
+    const struct {
+        const char *name;
+        QString batch;
+        QList<int> lines; // of the messages, in order
+        qint64 rows;
+    } table[] = {
+        {"after a statement without a count",
+         QStringLiteral("CREATE TABLE Wire2(Id INTEGER NOT NULL);\r\n"
+                        "INSERT INTO Wire2 VALUES (NULL);\r\n"
+                        "INSERT INTO Wire2 VALUES (1);\r\n"
+                        "PRINT 'between';\r\n"
+                        "INSERT INTO Wire2 VALUES (NULL);"),
+         {2, 4, 5},
+         1},
+        {"as the first statement",
+         QStringLiteral("INSERT INTO Wire2 VALUES (NULL);\r\n"
+                        "INSERT INTO Wire2 VALUES (2);\r\n"
+                        "INSERT INTO Wire2 SELECT Id FROM Wire2;\r\n"
+                        "RAISERROR('late', 16, 1);"),
+         {1, 4},
+         3},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        db::DbQuery query;
+        query.setConnectionString(adminString(QStringLiteral("Company1")));
+        query.setCommandText(c.batch);
+        try {
+            query.execute();
+            ADD_FAILURE() << "executed";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.serverLine(), c.lines.first()) << e.what();
+        }
+        QList<int> lines;
+        for (const db::ServerMessage &m : query.report().messages)
+            lines << m.line;
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(query.report().rowsAffected, c.rows);
+    }
+}
