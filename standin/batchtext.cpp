@@ -22,6 +22,31 @@ bool isWordChar(char c)
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+size_t blockCommentEnd(std::string_view text, size_t pos)
+{
+    // As SQL Server reads one: every "/*" inside opens a comment that its own "*/" closes.
+    size_t depth = 0;
+    size_t i = pos;
+    while (i + 1 < text.size()) {
+        if (text[i] == '/' && text[i + 1] == '*') {
+            ++depth;
+            i += 2;
+        } else if (text[i] == '*' && text[i + 1] == '/') {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+bool blockCommentNests(std::string_view comment)
+{
+    return comment.find("/*", 2) != std::string_view::npos;
+}
+
 size_t skipQuotedOrComment(std::string_view text, size_t pos)
 {
     const char c = text[pos];
@@ -30,10 +55,8 @@ size_t skipQuotedOrComment(std::string_view text, size_t pos)
         const size_t end = text.find('\n', pos);
         return end == std::string_view::npos ? n : end + 1;
     }
-    if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
-        const size_t end = text.find("*/", pos + 2);
-        return end == std::string_view::npos ? n : end + 2;
-    }
+    if (c == '/' && pos + 1 < n && text[pos + 1] == '*')
+        return blockCommentEnd(text, pos);
     char close = 0;
     if (c == '\'' || c == '"' || c == '`')
         close = c;

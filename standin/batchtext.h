@@ -8,8 +8,9 @@
 namespace standin {
 
 // Lexical helpers over a batch's UTF-8 text. They know T-SQL's quoting ('..' with ''
-// escapes, "..", [..]) and comments (-- to the end of the line, /* */), so that a ';' or a
-// keyword inside a string or comment is never taken for the real thing.
+// escapes, "..", [..]) and comments (-- to the end of the line, /* */ nested as SQL Server
+// nests them), so that a ';' or a keyword inside a string or comment is never taken for the
+// real thing.
 
 // First position at or after `pos` that is neither blank nor inside a comment.
 size_t skipBlanksAndComments(std::string_view text, size_t pos);
@@ -21,6 +22,11 @@ size_t countLines(std::string_view text, size_t from, size_t to);
 // If a quoted part ('..', "..", `..`, [..]) or a comment starts at `pos`, the position
 // just after it; otherwise `pos`.
 size_t skipQuotedOrComment(std::string_view text, size_t pos);
+// The position just after the block comment whose "/*" is at `pos`: each "/*" inside opens
+// a comment of its own that needs its own "*/"; text.size() when it is never closed.
+size_t blockCommentEnd(std::string_view text, size_t pos);
+// Whether the block comment `comment` (from its "/*") holds another one.
+bool blockCommentNests(std::string_view comment);
 // Letters, digits, _ @ # $ and every byte of a multi-byte UTF-8 character.
 bool isWordChar(char c);
 

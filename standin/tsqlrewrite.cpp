@@ -282,6 +282,33 @@ void keepLineBreaks(const std::vector<Piece> &pieces, size_t from, size_t to, st
             '\n');
 }
 
+// Blanks and comments as SQLite reads them: a block comment that holds others (SQL Server
+// nests them, SQLite does not) becomes one whose inside is blanks, its line breaks kept.
+void appendGap(std::string_view gap, std::string &out)
+{
+    size_t pos = 0;
+    while (pos < gap.size()) {
+        const size_t after = skipQuotedOrComment(gap, pos);
+        if (after == pos) { // a blank
+            out += gap[pos++];
+            continue;
+        }
+        const std::string_view part = gap.substr(pos, after - pos);
+        if (part[0] == '/' && blockCommentNests(part)) {
+            const bool closed = part.size() >= 4 && part.substr(part.size() - 2) == "*/";
+            const size_t inside = part.size() - (closed ? 4 : 2);
+            out += "/*";
+            for (const char c : part.substr(2, inside))
+                out += c == '\n' ? '\n' : ' ';
+            if (closed)
+                out += "*/";
+        } else {
+            out.append(part);
+        }
+        pos = after;
+    }
+}
+
 void emit(const std::vector<Piece> &pieces, const std::vector<bool> &unguarded, size_t from,
           size_t to, std::string &out)
 {
@@ -368,7 +395,10 @@ void emit(const std::vector<Piece> &pieces, const std::vector<bool> &unguarded, 
                 continue;
             }
         }
-        out.append(piece.text);
+        if (piece.kind == Piece::Gap)
+            appendGap(piece.text, out);
+        else
+            out.append(piece.text);
         ++i;
     }
 }
@@ -543,7 +573,10 @@ bool mayNeedRewrite(std::string_view text)
             break;
         case '/':
             if (i + 1 < text.size() && text[i + 1] == '*') {
-                i = skipQuotedOrComment(text, i) - 1;
+                const size_t end = blockCommentEnd(text, i);
+                if (blockCommentNests(text.substr(i, end - i)))
+                    return true; // SQLite's comments do not nest
+                i = end - 1;
                 break;
             }
             return true;

@@ -56,15 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     "INSERT INTO [odd\r\nGO\r\nname] VALUES (5);\r\n"),
                      QStringLiteral("SELECT A FROM [odd\r\nGO\r\nname]"),
                      {QStringLiteral("5")}},
-        // The comment nests as the server nests it; its last line closes it for a reader that
-        // does not nest too.
+        // The comments nest as the server nests them (and the stand-in, as the server): the
+        // separator stands in a comment, and so does the quote before it, which would
+        // otherwise open a string reaching to the next quote and keep the separator in it.
         SeparatorRun{"InsideANestedBlockComment",
-                     QStringLiteral("/* outer /* inner */\r\n go\r\n-- */\r\n"
+                     QStringLiteral("/* outer /* inner */ it's\r\n go\r\n*/\r\n"
                                     "INSERT INTO T VALUES (1, 'x');\r\n"),
-                     QStringLiteral("/* outer /* inner */\r\n-- */\r\n"
+                     QStringLiteral("/* outer /* inner */ it's\r\n*/\r\n"
                                     "INSERT INTO T VALUES (1, 'x');\r\n"),
                      QStringLiteral("SELECT Note FROM T"),
                      {QStringLiteral("x")}},
+        // After the nested comment closes, a separator inside a string is part of the value.
+        SeparatorRun{
+            "InAStringAfterANestedBlockComment",
+            QStringLiteral("/* a /* b */\r\nGO\r\n*/ INSERT INTO T VALUES (1, 'x\r\n"
+                           "go\r\ny'); /* c /* d */ e */ INSERT INTO T VALUES (2, 'z');\r\n"),
+            QStringLiteral("/* a /* b */\r\n*/ INSERT INTO T VALUES (1, 'x\r\n"
+                           "go\r\ny'); /* c /* d */ e */ INSERT INTO T VALUES (2, 'z');\r\n"),
+            QStringLiteral("SELECT Note FROM T ORDER BY Id"),
+            {QStringLiteral("x\r\ngo\r\ny"), QStringLiteral("z")}},
         SeparatorRun{"InCode",
                      QStringLiteral("INSERT INTO T VALUES (1, 'a');\r\nGo\r\n"
                                     "INSERT INTO T VALUES (2, 'b');\r\n"),

@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"NInsideStringsNamesAndComments",
                     "SELECT 'N''x''', [N'], \"N'\" -- N'c'\n/* N'd' */, xN'e';",
                     "SELECT 'N''x''', [N'], \"N'\" -- N'c'\n/* N'd' */, xN'e';"},
+        RewriteCase{"NestedCommentsBecomeOnesSqliteReads",
+                    "SELECT /* a /* it's */\n N'x' */ N'y' /* flat */;",
+                    "SELECT /*             \n      */ 'y' /* flat */;"},
         RewriteCase{"ColumnNamedN", "SELECT N FROM t WHERE N = 'a';",
                     "SELECT N FROM t WHERE N = 'a';"},
         RewriteCase{"DboForms", "SELECT * FROM dbo.a, [dbo].[b], dbo.[c], DBO.d, \"dbo\".e;",
@@ -184,6 +187,8 @@ QList<ClientCase> clientCases()
         {"LowerCaseN", QStringLiteral("SELECT n'a';"), QStringLiteral("a")},
         {"NInsideString", QStringLiteral("SELECT 'N''x''';"), QStringLiteral("N'x'")},
         {"NInComments", QStringLiteral("SELECT /* N'a' */ 'b' -- N'c'\n;"), QStringLiteral("b")},
+        {"NestedComments", QStringLiteral("SELECT /* a /* it's */\n 'c' */ 'b' /* /* */ */;"),
+         QStringLiteral("b")},
         {"CreateInsertSelect",
          QStringLiteral("CREATE TABLE dbo.A (n NVARCHAR(20));\n"
                         "INSERT INTO [dbo].[A] VALUES (N'%1');\n"

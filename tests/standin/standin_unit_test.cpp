@@ -49,6 +49,16 @@ TEST(BatchTextTest, SkipsBlanksAndBothCommentKinds)
     EXPECT_EQ(skipBlanksAndComments("/* never closed", 0), 15u);
 }
 
+// As SQL Server reads them: a "/*" inside a comment opens one of its own.
+TEST(BatchTextTest, BlockCommentsNest)
+{
+    const std::string text = "/* a /* it's */ still */ SELECT";
+    EXPECT_EQ(text.substr(skipBlanksAndComments(text, 0)), "SELECT");
+    EXPECT_EQ(findStatementEnd("SELECT /* ; /* ; */ ; */ 1; x", 0), 26u);
+    EXPECT_EQ(skipBlanksAndComments("/* a /* b */ never closed", 0), 25u);
+    EXPECT_EQ(skipBlanksAndComments("/*/ still open */ x", 0), 18u);
+}
+
 TEST(BatchTextTest, RewritesServerVariablesOnlyOutsideStringsAndComments)
 {
     EXPECT_EQ(rewriteForSqlite("SELECT @@version, @@SPID;"),
