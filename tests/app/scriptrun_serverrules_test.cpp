@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "String or binary data would be truncated.", 3, "1,2,3"},
         FailingScript{"DivideByZeroEndsTheBatch",
                       "INSERT INTO Customers VALUES (2, 'Bahar');\n"
-                      "INSERT INTO Customers VALUES (3, 'Cyrus' || (10 / 0));\n"
+                      "INSERT INTO Customers VALUES (10 / 0, 'Cyrus');\n"
                       "INSERT INTO Customers VALUES (4, 'Dara');\n",
                       "Divide by zero error encountered.", 2, "1,2"},
         FailingScript{"SetFollowedByTsqlTheServerCannotRunIsNeverSuccess",

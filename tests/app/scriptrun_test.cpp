@@ -316,11 +316,12 @@ TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreak
     openWindow();
     chooseCompany(2);
     // A cp1256 file with CR LF, a lone LF and a lone CR, as files from other editors come.
-    const QString script = QStringLiteral("INSERT INTO dbo.T VALUES (1, N'مشتري ويژه');\r\n"
-                                          "GO\n"
-                                          "UPDATE T SET Note = Note || ' ok';\r"
-                                          "go\r\n"
-                                          "SELECT * FROM NoSuchTable;\r\n");
+    const QString script =
+        QStringLiteral("INSERT INTO dbo.T VALUES (1, N'مشتري ويژه');\r\n"
+                       "GO\n"
+                       "UPDATE T SET Note = REPLACE(Note, N'ويژه', N'ويژه ok');\r"
+                       "go\r\n"
+                       "SELECT * FROM NoSuchTable;\r\n");
     bool encoded = false;
     const QByteArray bytes = toolkit::toCp1256(script, &encoded);
     ASSERT_TRUE(encoded);
