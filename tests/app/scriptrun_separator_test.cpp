@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                            "go\r\ny'); /* c /* d */ e */ INSERT INTO T VALUES (2, 'z');\r\n"),
             QStringLiteral("SELECT Note FROM T ORDER BY Id"),
             {QStringLiteral("x\r\ngo\r\ny"), QStringLiteral("z")}},
+        // Every line reaches the server followed by CR LF: a value's LF or lone CR too.
+        SeparatorRun{"LineBreaksOfAValueBecomeCrLf",
+                     QStringLiteral("INSERT INTO T VALUES (1, 'a\nGO\nb\rc\r\nd');"),
+                     QStringLiteral("INSERT INTO T VALUES (1, 'a\r\nGO\r\nb\r\nc\r\nd');\r\n"),
+                     QStringLiteral("SELECT Note FROM T"),
+                     {QStringLiteral("a\r\nGO\r\nb\r\nc\r\nd")}},
         SeparatorRun{"InCode",
                      QStringLiteral("INSERT INTO T VALUES (1, 'a');\r\nGo\r\n"
                                     "INSERT INTO T VALUES (2, 'b');\r\n"),
