@@ -65,6 +65,7 @@ void TForm1::runServerSteps()
     // caller; the window still opens (or stays open).
     const db::ConnectionParams &p = m_connectionParams;
     m_startupNotice->setServerName(p.ServerName);
+    tellUnusedFallbackLogin(this);
     const QString connectionString =
         BuildConnectionString(p.ServerName, p.LoginName, p.Password, p.IntegratedFlag);
     ADOConnection1->setConnectionString(connectionString);

@@ -1,5 +1,7 @@
 #include "app/startupnotice.h"
 
+#include "connection/fallbacklogin.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/guard.h"
 #include "toolkit/uifont.h"
 
@@ -86,4 +88,11 @@ void StartupNotice::finish()
     m_delay.stop();
     qApp->removeEventFilter(this);
     hide();
+}
+
+void tellUnusedFallbackLogin(QWidget *parent)
+{
+    const QString notice = db::unusedFallbackLoginNotice(db::readFallbackLogin());
+    if (!notice.isEmpty())
+        toolkit::showPlainMessage(notice, parent);
 }

@@ -34,3 +34,8 @@ private:
     QLabel *m_text = nullptr;
     bool m_done = false;
 };
+
+// Tells the user once, in a plain message, that the settings file holds a fallback login
+// that is not used, and why (see db::unusedFallbackLoginNotice); does nothing when there is
+// nothing to tell. Called at the start, before the logins are tried.
+void tellUnusedFallbackLogin(QWidget *parent);

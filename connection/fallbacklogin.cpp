@@ -3,6 +3,7 @@
 #include "connection/servicesettings.h"
 #include "toolkit/inifile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace db {
@@ -40,11 +41,27 @@ FallbackLogin readFallbackLogin()
     const toolkit::IniFile ini(path);
     FallbackLogin login;
     login.name = ini.readString(kSection, QStringLiteral("FallbackLoginName"));
-    if (login.name.isEmpty() || !isPrivateToOwner(path))
+    if (login.name.isEmpty())
         return {};
+    if (!isPrivateToOwner(path)) {
+        FallbackLogin refused;
+        refused.refusedAsShared = true;
+        return refused;
+    }
     login.password = ini.readString(kSection, QStringLiteral("FallbackPassword"));
     login.isSet = true;
     return login;
+}
+
+QString unusedFallbackLoginNotice(const FallbackLogin &login)
+{
+    if (!login.refusedAsShared)
+        return {};
+    return QStringLiteral("The fallback login in %1 is not used: other users of this computer "
+                          "can read or change that file, and with it the login's password. "
+                          "Allow its owner alone to read and write it (chmod 600) for the "
+                          "fallback login to be used.")
+        .arg(QDir::toNativeSeparators(fallbackLoginFile()));
 }
 
 } // namespace db

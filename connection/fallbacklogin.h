@@ -11,6 +11,9 @@ struct FallbackLogin {
     bool isSet = false; // a login name is configured and may be used
     QString name;
     QString password;
+    // A login name is configured, but in a file that others can read or change, so it is
+    // not used (its password is then not read either).
+    bool refusedAsShared = false;
 };
 
 // The settings file that holds the fallback login.
@@ -25,5 +28,9 @@ QString fallbackLoginFile();
 // and, on POSIX systems, the file grants no access to group or others (as with .pgpass):
 // a password that others can read is not used, and neither is its login.
 FallbackLogin readFallbackLogin();
+
+// What to tell the user about `login` when its file holds a fallback login that is not used,
+// and why; empty when there is nothing to tell.
+QString unusedFallbackLoginNotice(const FallbackLogin &login);
 
 } // namespace db

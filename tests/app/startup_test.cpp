@@ -101,17 +101,50 @@ TEST_F(StartUp, WrongPasswordWithAWorkingFallbackOpensThroughTheFallback)
     EXPECT_EQ(form->connectionParams().Password, QStringLiteral("wrong"));
 }
 
-TEST_F(StartUp, FallbackInAFileOthersCanReadIsNotUsed)
+// The notice of a fallback login left unused, for the settings file under `folder`.
+QString unusedFallbackNotice(const QString &folder)
+{
+    return QStringLiteral("The fallback login in %1 is not used: other users of this computer "
+                          "can read or change that file, and with it the login's password. "
+                          "Allow its owner alone to read and write it (chmod 600) for the "
+                          "fallback login to be used.")
+        .arg(QDir::toNativeSeparators(
+            QDir(folder).filePath(QStringLiteral("Options/ScriptRunner.ini"))));
+}
+
+// The user learns at the start why the fallback login is not used, before the message that
+// no login worked.
+TEST_F(StartUp, FallbackInAFileOthersCanReadIsNotUsedAndTheStartSaysWhy)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
     writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return)); // why the fallback is not used
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // no working login
     closer.then(ModalCloser::pressKey(Qt::Key_Return)); // the error box
     auto form = startMainWindow();
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    ASSERT_EQ(closer.seenTexts().size(), 3);
+    EXPECT_EQ(closer.seenTexts().at(0), unusedFallbackNotice(folder.path()));
+    EXPECT_EQ(closer.seenTexts().at(1), kNoWorkingLogin);
     EXPECT_FALSE(form->ADOConnection1->isOpen());
     EXPECT_FALSE(loginsSeen().contains(QStringLiteral("admin")));
+}
+
+// Told also when the set-up login works and the fallback is never needed.
+TEST_F(StartUp, AnUnusedFallbackIsToldOnceWhenTheSetupLoginWorks)
+{
+    writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
+    writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ModalCloser closer;
+    closer.then(ModalCloser::pressKey(Qt::Key_Return));
+    auto form = startMainWindow();
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    EXPECT_EQ(closer.seenTexts(), QStringList{unusedFallbackNotice(folder.path())});
+    EXPECT_TRUE(form->ADOConnection1->isOpen());
+    EXPECT_TRUE(form->ADOTable1->isActive());
 }
 
 TEST_F(StartUp, NoWorkingLoginShowsTheMessageThenTheErrorBoxAndTheWindowOpens)

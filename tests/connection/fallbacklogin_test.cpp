@@ -118,10 +118,33 @@ TEST_F(FallbackLoginTest, OnlyAFilePrivateToItsOwnerCounts)
         const db::FallbackLogin login = db::readFallbackLogin();
         EXPECT_EQ(login.isSet, c.isSet);
         EXPECT_EQ(login.password, c.isSet ? QStringLiteral("adminpw") : QString());
+        // A login left unused is told, with the file and why.
+        EXPECT_EQ(login.refusedAsShared, !c.isSet);
+        EXPECT_EQ(db::unusedFallbackLoginNotice(login).isEmpty(), c.isSet);
         // Restore writing for the next case.
         ASSERT_TRUE(QFile::setPermissions(
             m_dir.filePath(QStringLiteral("Options/ScriptRunner.ini")), kOwnerReadWrite));
     }
+}
+
+TEST_F(FallbackLoginTest, TheNoticeOfAnUnusedFallbackNamesTheFileAndWhy)
+{
+    writeSettings("[Connection]\nFallbackLoginName=admin\nFallbackPassword=adminpw\n",
+                  kOwnerReadWrite | QFile::ReadOther);
+    EXPECT_EQ(db::unusedFallbackLoginNotice(db::readFallbackLogin()),
+              QStringLiteral("The fallback login in %1 is not used: other users of this "
+                             "computer can read or change that file, and with it the login's "
+                             "password. Allow its owner alone to read and write it (chmod 600) "
+                             "for the fallback login to be used.")
+                  .arg(QDir::toNativeSeparators(
+                      m_dir.filePath(QStringLiteral("Options/ScriptRunner.ini")))));
+
+    // Nothing to tell: no login name, however open the file.
+    ASSERT_TRUE(QFile::setPermissions(m_dir.filePath(QStringLiteral("Options/ScriptRunner.ini")),
+                                      kOwnerReadWrite));
+    writeSettings("[Connection]\nFallbackPassword=adminpw\n", kOwnerReadWrite | QFile::ReadOther);
+    EXPECT_FALSE(db::readFallbackLogin().refusedAsShared);
+    EXPECT_TRUE(db::unusedFallbackLoginNotice(db::readFallbackLogin()).isEmpty());
 }
 
 TEST_F(FallbackLoginTest, AFolderOfTheNameIsNoSetting)
