@@ -29,7 +29,7 @@ struct TextFileContents {
 // in the middle of a read.
 using AfterPiece = std::function<void(qint64 bytesSoFar)>;
 
-// Reads a whole text file as text, once, its encoding decided as in textdecoding.h. Only a
+// Reads a whole text file as text, once, its encoding decided as in textdetection.h. Only a
 // regular file is read; one larger than maxBytes is refused with a message that names its
 // size. A file that changes while it is read (its bytes, its size, or the file the open
 // descriptor reads being written) is refused. Throws Failure with a message a person can

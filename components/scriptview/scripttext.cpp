@@ -1,5 +1,6 @@
 #include "components/scriptview/scripttext.h"
 
+#include "toolkit/codepage.h"
 #include "toolkit/failure.h"
 #include "toolkit/textdecoding.h"
 
@@ -180,7 +181,7 @@ QChar ScriptText::at(qsizetype position) const
 {
     if (!m_holdsBytes)
         return m_text.at(position);
-    return QChar(toolkit::cp1256Table()[static_cast<unsigned char>(m_bytes.at(position))]);
+    return QChar(toolkit::cp1256Characters()[static_cast<unsigned char>(m_bytes.at(position))]);
 }
 
 qsizetype ScriptText::lineAt(qsizetype position) const
