@@ -29,36 +29,6 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// The bytes of a UTF-8 sequence as a valid first byte announces them; 0 for a byte that
-// cannot start one.
-qsizetype sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-// Whether `byte` may stand at `index` (1 or more) of a sequence that `lead` starts: RFC
-// 3629 narrows the second byte after E0, ED, F0 and F4.
-bool continues(unsigned char lead, qsizetype index, unsigned char byte)
-{
-    unsigned char low = 0x80, high = 0xBF;
-    if (index == 1) {
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-        else if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    }
-    return byte >= low && byte <= high;
-}
 } // namespace
 
 TextDecoder::TextDecoder(TextEncoding encoding)
@@ -104,10 +74,10 @@ qsizetype TextDecoder::cutTail(QByteArrayView bytes) const
         const auto lead = static_cast<unsigned char>(bytes[at]);
         if (isContinuation(lead))
             continue;
-        if (sequenceLength(lead) <= back)
+        if (utf8SequenceLength(lead) <= back)
             return 0;
         for (qsizetype i = 1; i < back; ++i)
-            if (!continues(lead, i, static_cast<unsigned char>(bytes[at + i])))
+            if (!continuesUtf8(lead, int(i), static_cast<unsigned char>(bytes[at + i])))
                 return 0;
         return back;
     }
@@ -119,9 +89,9 @@ qsizetype TextDecoder::completionOfHeld(QByteArrayView piece) const
     if (m_encoding != TextEncoding::Utf8)
         return qMin<qsizetype>(1, piece.size()); // the other byte of a UTF-16 unit
     const auto lead = static_cast<unsigned char>(m_held[0]);
-    const qsizetype take = qMin(piece.size(), sequenceLength(lead) - m_held.size());
+    const qsizetype take = qMin(piece.size(), utf8SequenceLength(lead) - m_held.size());
     for (qsizetype i = 0; i < take; ++i)
-        if (!continues(lead, m_held.size() + i, static_cast<unsigned char>(piece[i])))
+        if (!continuesUtf8(lead, int(m_held.size() + i), static_cast<unsigned char>(piece[i])))
             return -1;
     return take;
 }
@@ -141,7 +111,7 @@ QChar *TextDecoder::decode(QChar *out, QByteArrayView piece)
             m_held.append(piece.first(take));
             piece = piece.sliced(take);
             const qsizetype whole = m_encoding == TextEncoding::Utf8
-                                        ? sequenceLength(static_cast<unsigned char>(m_held[0]))
+                                        ? utf8SequenceLength(static_cast<unsigned char>(m_held[0]))
                                         : 2;
             if (m_held.size() < whole)
                 return out; // the piece was shorter still
@@ -212,6 +182,26 @@ void decodeCp1256(QByteArrayView bytes, char16_t *out)
     }
     for (; i < size; ++i)
         out[i] = table[in[i]];
+}
+
+qsizetype decodedLength(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp1256:
+        return bytes.size();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        return bytes.size() / 2;
+    case TextEncoding::Utf8:
+        break;
+    }
+    // A character per first byte, and a second UTF-16 unit for those beyond U+FFFF.
+    qsizetype length = 0;
+    for (char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        length += !isContinuation(b) + (b >= 0xF0);
+    }
+    return length;
 }
 
 QString decodeAs(QByteArrayView bytes, DetectedEncoding found)

@@ -45,6 +45,10 @@ private:
 // exactly one character per byte.
 void decodeCp1256(QByteArrayView bytes, char16_t *out);
 
+// How many characters valid `bytes` in `encoding` give (a byte-order mark not among them):
+// where in the text a byte of the file stands.
+qsizetype decodedLength(QByteArrayView bytes, TextEncoding encoding);
+
 // Decodes a whole file's bytes as above, byte-order mark dropped.
 QString decodeText(QByteArrayView bytes);
 // The same for bytes whose encoding is already known.

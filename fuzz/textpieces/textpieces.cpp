@@ -1,7 +1,7 @@
 // The text decoder on any bytes, cut into pieces of random sizes: the pieces give exactly the
 // text the whole bytes give, never more characters than the bytes given so far (the loader
 // decodes in place on that promise), and the encoding detector fed the same pieces reaches
-// the verdict it reaches on the whole.
+// the verdict it reaches on the whole, and the same first bytes a marked file cannot hold.
 // Input: the encoding (first byte, modulo 4), the seed of the piece sizes (second byte), the
 // bytes.
 #include "toolkit/textdecoding.h"
@@ -64,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         from += length;
     }
     check(all.finish() == inPieces.finish());
+    check(all.firstInvalidByte() == inPieces.firstInvalidByte());
     return 0;
 }

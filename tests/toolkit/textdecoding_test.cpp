@@ -66,11 +66,10 @@ const DecodeCase kCases[] = {
      "-- \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
      {TextEncoding::Utf8, 0},
      QString::fromUtf8("-- سلام")},
-    // A face (U+1F600) is no script's letter: valid UTF-8, yet read as 8-bit text.
-    {"Utf8OfNoScriptIsNotUtf8",
-     "\xF0\x9F\x98\x80",
-     {TextEncoding::Cp1256, 0},
-     QString::fromUtf8("\u064B\u06BA\u06A9\u20AC")},
+    // A face (U+1F600): read as cp1256, a vowel sign, ں, ک and € are no text.
+    {"Utf8OfAFace", "\xF0\x9F\x98\x80", {TextEncoding::Utf8, 0}, QString::fromUtf8("\U0001F600")},
+    // U+0085, a C1 control, is no text: the bytes are cp1256 "آ…".
+    {"C1ControlIsNotUtf8", "\xC2\x85", {TextEncoding::Cp1256, 0}, QString::fromUtf8("آ…")},
     {"Utf8BomKeepsAFourByteSequence",
      "\xEF\xBB\xBF\xF0\x9F\x98\x80",
      {TextEncoding::Utf8, 3},
@@ -141,7 +140,7 @@ TEST_P(Decoding, GivesTheSameTextFedAByteAtATime)
 INSTANTIATE_TEST_SUITE_P(Table, Decoding, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Utf8Validator, SettlesAtTheFirstByteThatIsNotUtf8)
+TEST(Utf8Scanner, SettlesAtTheFirstByteThatIsNotUtf8)
 {
     toolkit::TextEncodingDetector detector;
     detector.feed("SELECT 1; -- ");
@@ -150,16 +149,98 @@ TEST(Utf8Validator, SettlesAtTheFirstByteThatIsNotUtf8)
     EXPECT_TRUE(detector.settled());
 }
 
-TEST(Utf8Validator, ChecksLongAsciiRunsAndTheirEnds)
+TEST(Utf8Scanner, ChecksLongAsciiRunsAndTheirEnds)
 {
     // The word-at-a-time path must not skip a byte at a run's end.
     for (int length = 0; length < 20; ++length) {
         QByteArray data(length, 'a');
         data.append('\x80');
-        toolkit::Utf8Validator validator;
+        toolkit::Utf8Scanner validator;
         validator.feed(data);
         EXPECT_FALSE(validator.validSoFar()) << length;
     }
+}
+
+// A file whose byte-order mark names its encoding holds only bytes valid in it; the first
+// that are not are found wherever the pieces end. Without a mark, bytes that are not UTF-8
+// are simply cp1256.
+TEST(TextEncodingDetector, FindsTheFirstBytesAMarkedFileCannotHold)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qint64 at;
+    };
+    const Case cases[] = {
+        {"Utf8Valid",
+         "\xEF\xBB\xBF"
+         "a\xD8\xA7\xEF\xBF\xBD\xF0\x9F\x98\x80",
+         -1},
+        {"Utf8LeadWithoutContinuation",
+         "\xEF\xBB\xBF"
+         "ab\xC3(",
+         5},
+        {"Utf8ByteNeverInUtf8", "\xEF\xBB\xBF\xFF\xFE", 3},
+        {"Utf8Surrogate",
+         "\xEF\xBB\xBF"
+         "a\r\n\xED\xA0\x80",
+         6},
+        {"Utf8PastTheLastCharacter", "\xEF\xBB\xBF\xF4\x90\x80\x80", 3},
+        {"Utf8OverlongNul",
+         "\xEF\xBB\xBF"
+         "x\xC0\x80",
+         4},
+        {"Utf8CutAtTheEnd",
+         "\xEF\xBB\xBF"
+         "a\xE2\x82",
+         4},
+        {"Utf8LoneContinuation",
+         "\xEF\xBB\xBF"
+         "a\x80",
+         4},
+        {"Utf16LeOdd",
+         "\xFF\xFE"
+         "A",
+         2},
+        {"Utf16LeEven",
+         bytes("\xFF\xFE"
+               "A\0",
+               4),
+         -1},
+        {"Utf16BeOdd", bytes("\xFE\xFF\0A\0", 5), 4},
+        {"UnmarkedIsNeverInvalid", "a\xC3(", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::TextEncodingDetector whole;
+        whole.feed(c.bytes);
+        whole.finish();
+        EXPECT_EQ(whole.firstInvalidByte(), c.at);
+        toolkit::TextEncodingDetector byteByByte;
+        for (qsizetype i = 0; i < c.bytes.size() && !byteByByte.settled(); ++i)
+            byteByByte.feed(QByteArrayView(c.bytes).sliced(i, 1));
+        byteByByte.finish();
+        EXPECT_EQ(byteByByte.firstInvalidByte(), c.at);
+    }
+}
+
+TEST(TextEncodingDetector, ShowsTheBytesOfAnInvalidSequence)
+{
+    struct Case {
+        QByteArray bytes;
+        QByteArray shown;
+    };
+    const Case cases[] = {
+        {"\xC3(x", "\xC3("},
+        {"\xFF\xFE", "\xFF"},
+        {"\xED\xA0\x80z", "\xED\xA0\x80"},
+        {"\xF4\x90\x80\x80\x80", "\xF4\x90\x80\x80"},
+        {"\xC0\x80", "\xC0\x80"},
+        {"\xE2\x82", "\xE2\x82"},
+        {"\x80\x80\x80\x80\x80", "\x80\x80\x80\x80"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(toolkit::invalidUtf8Sequence(c.bytes, 0), c.shown) << c.bytes.toHex().data();
 }
 
 } // namespace

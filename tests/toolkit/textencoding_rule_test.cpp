@@ -3,6 +3,7 @@
 #include "toolkit/codepage.h"
 #include "toolkit/textdecoding.h"
 
+#include "tests/support/outsidetexts.h"
 #include "tests/support/qstringprint.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,24 @@ TEST(UnmarkedEncoding, RealUtf8ScriptsStayUtf8)
         "INSERT INTO Cities VALUES (N'México'), (N'Gütersloh'), (N'São Paulo'), (N'Zürich')",
         "UPDATE Kunden SET Ort = 'Düsseldorf' -- 'Ünye', 'Łódź'",
         "-- \u200Fراست به چپ\u200F",
+        // One Persian word of two letters: "ط§ط²" read as cp1256.
+        "N'از'",
+        "N'تف'",
+        // Signs and other scripts beside Persian, and alone.
+        "INSERT INTO T VALUES (N'مشتری جدید', N'Price: 5 €')",
+        "-- provinces → table\r\nINSERT INTO provinces VALUES (1, N'تهران')",
+        "-- ═══ جدول ═══",
+        "SELECT N'بیشتر' WHERE x ≥ 5",
+        "-- Zarvo™ گزارش",
+        "-- 😀 سلام",
+        "-- 中文注释\r\nSELECT N'نام'",
+        "-- Комментарий\r\nSELECT N'نام'",
+        "INSERT INTO T VALUES (N'Əli', N'علی')",
+        "INSERT INTO publishers VALUES ('9901', 'GGG&G', 'M\uFFFDnchen')",
+        "-- €",
+        "-- →",
+        "-- 😀",
+        "-- Əli",
     };
     for (const char *text : texts) {
         SCOPED_TRACE(text);
@@ -83,6 +102,66 @@ TEST(UnmarkedEncoding, RealUtf8ScriptsStayUtf8)
         EXPECT_EQ(detected(bytes), TextEncoding::Utf8);
         EXPECT_EQ(toolkit::decodeText(bytes), QString::fromUtf8(text));
     }
+}
+
+TEST(UnmarkedEncoding, TheRuleWeighsTheEvidence)
+{
+    using toolkit::Utf8Evidence;
+    struct Case {
+        const char *name;
+        Utf8Evidence evidence;
+        bool utf8;
+    };
+    constexpr int kConclusive = Utf8Evidence::kConclusive;
+    const Case cases[] = {
+        {"Ascii", {}, false},
+        {"OneForUtf8", {true, false, 1, 1, 0}, true},
+        {"Tie", {true, false, 2, 1, 1}, false},
+        {"BothReadingsText", {true, false, 1, 0, 0}, false},
+        {"MoreForCp1256", {true, false, 3, 1, 2}, false},
+        {"Malformed", {false, false, 4, 4, 0}, false},
+        {"C1Control", {true, true, 4, 4, 0}, false},
+        {"ConclusiveWhateverTheWeights", {true, false, kConclusive, 0, 9}, true},
+        {"ConclusiveButMalformed", {false, false, kConclusive, 9, 0}, false},
+        {"ConclusiveButAC1Control", {true, true, kConclusive, 9, 0}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(toolkit::readsAsUtf8(c.evidence), c.utf8) << c.name;
+}
+
+// Every word of Debian's Persian dictionary: in cp1256 it reads as cp1256 alone, as a
+// literal, glued to Latin letters and in a long script; in UTF-8, as a literal, as UTF-8.
+TEST(UnmarkedEncoding, EveryWordOfAPersianDictionaryReadsInItsOwnEncoding)
+{
+    const QStringList words = persianDictionaryWords();
+    ASSERT_GT(words.size(), 300000);
+    QByteArray longScript;
+    for (int line = 0; line < 100; ++line)
+        longScript +=
+            "INSERT INTO Sanad (ID, Mablagh) VALUES (" + QByteArray::number(line) + ", 1250);\r\n";
+    const auto detectedInPieces = [](const QList<QByteArrayView> &pieces) {
+        toolkit::TextEncodingDetector detector;
+        for (QByteArrayView piece : pieces)
+            detector.feed(piece);
+        return detector.finish().encoding;
+    };
+    qsizetype validUtf8ByChance = 0;
+    for (const QString &word : words) {
+        const QByteArray cp1256 = persianInCp1256(word);
+        validUtf8ByChance += isValidUtf8(cp1256);
+        const QList<QByteArrayView> texts[] = {
+            {cp1256},
+            {"N'", cp1256, "'"},
+            {"N'ab", cp1256, "'"},
+            {longScript, "INSERT INTO Sharh VALUES (N'", cp1256, "');\r\n", longScript},
+        };
+        for (const QList<QByteArrayView> &text : texts)
+            ASSERT_EQ(detectedInPieces(text), TextEncoding::Cp1256) << word.toStdString();
+        ASSERT_EQ(detectedInPieces({"N'", word.toUtf8(), "'"}), TextEncoding::Utf8)
+            << word.toStdString();
+    }
+    // Not an empty test: some words are valid UTF-8 by chance, and weighed.
+    EXPECT_GT(validUtf8ByChance, 0);
 }
 
 TEST(UnmarkedEncoding, PlausibleCharacters)
