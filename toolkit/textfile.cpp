@@ -110,9 +110,17 @@ TextFileContents readFromDevice(QIODevice &device, qint64 size, const QString &n
     bytes.truncate(size);
     const DetectedEncoding found = detector.finish();
     if (found.encoding == TextEncoding::Cp1256)
-        return {QString(), std::move(bytes), size, sha256, found.encoding};
+        return {QString(), std::move(bytes), size, sha256, found.encoding, {}};
+    TextFileContents::InvalidBytes invalid;
+    if (const qint64 at = detector.firstInvalidByte(); at >= 0) {
+        const QByteArrayView body(bytes.constData() + found.bomLength, at - found.bomLength);
+        invalid.position = decodedLength(body, found.encoding);
+        invalid.bytes = found.encoding == TextEncoding::Utf8
+                            ? invalidUtf8Sequence(bytes, at).toByteArray()
+                            : bytes.sliced(at, 1);
+    }
     QString text = decodeAs(bytes, found);
-    return {std::move(text), QByteArray(), size, sha256, found.encoding};
+    return {std::move(text), QByteArray(), size, sha256, found.encoding, std::move(invalid)};
 }
 } // namespace
 

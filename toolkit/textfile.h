@@ -20,6 +20,13 @@ struct TextFileContents {
     qint64 size = 0;   // the file's bytes
     QByteArray sha256; // of the file's bytes, as read
     TextEncoding encoding = TextEncoding::Cp1256;
+    // In a file whose byte-order mark names its encoding, the first bytes that are not valid
+    // in it, which `text` shows as U+FFFD: where in the text, and the bytes themselves.
+    // Position -1 when there are none.
+    struct InvalidBytes {
+        qsizetype position = -1;
+        QByteArray bytes;
+    } invalid;
 
     // The text, in either case.
     QString decodedText() const;

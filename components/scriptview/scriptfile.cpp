@@ -17,6 +17,26 @@ bool isSuspect(char16_t c)
     return c == 0 || QChar::isSurrogate(c);
 }
 
+// The first bytes of a file that are not valid in the encoding its byte-order mark names:
+// Qt would turn them into U+FFFD, and the server would get that in their place.
+toolkit::Failure notValidInItsEncoding(const QString &name, const ScriptText &script,
+                                       const toolkit::TextFileContents &contents)
+{
+    const QString line = QString::number(script.lineAt(contents.invalid.position) + 1);
+    const QString bytes = QString::fromLatin1(contents.invalid.bytes.toHex(' ').toUpper());
+    const QString encoding = toolkit::encodingName(contents.encoding);
+    if (contents.encoding == toolkit::TextEncoding::Utf8)
+        return toolkit::Failure(
+            QStringLiteral("Cannot load file \"%1\" as a script: line %2 holds bytes that are "
+                           "not valid UTF-8 (%3), though its byte-order mark says UTF-8.")
+                .arg(name, line, bytes));
+    return toolkit::Failure(
+        QStringLiteral("Cannot load file \"%1\" as a script: line %2 ends the file with a single "
+                       "byte (%3), half of a UTF-16 character, though its byte-order mark says "
+                       "%4.")
+            .arg(name, line, bytes, encoding));
+}
+
 toolkit::Failure unsendable(const QString &name, const ScriptText &script, qsizetype at)
 {
     const char16_t c = script.at(at).unicode();
@@ -77,6 +97,8 @@ ScriptText load(const QString &path, qint64 maxBytes, const toolkit::AfterPiece 
                                          : firstUnsendableCharacter(contents.text);
         ScriptText script = heldAsBytes ? ScriptText::fromCp1256(std::move(contents.cp1256Bytes))
                                         : ScriptText::fromText(std::move(contents.text));
+        if (contents.invalid.position >= 0)
+            throw notValidInItsEncoding(name, script, contents);
         if (at >= 0)
             throw unsendable(name, script, at);
         script.setFileFacts({QFileInfo(path).absoluteFilePath(), contents.size, contents.sha256,

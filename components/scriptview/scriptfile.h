@@ -16,8 +16,10 @@ constexpr qint64 kMaxBytes = qint64(512) << 20;
 static_assert(kMaxBytes <= ScriptText::kMaxCharacters);
 
 // Reads and decodes a script file whole, in one read (toolkit/textfile.h), indexes its lines
-// and notes its facts (path, size, SHA-256, encoding). Refuses a text that cannot reach the
-// server as the file says (firstUnsendableCharacter), naming its line. Throws
+// and notes its facts (path, size, SHA-256, encoding). Refuses, naming the line, a file with
+// bytes that are not valid in the encoding its byte-order mark names (they would reach the
+// server as U+FFFD) and a text that cannot reach the server as the file says
+// (firstUnsendableCharacter). Throws
 // toolkit::Failure, also when memory runs out; never returns part of a file. Touches no
 // widget, so it may run on a worker thread.
 ScriptText load(const QString &path, qint64 maxBytes = kMaxBytes,

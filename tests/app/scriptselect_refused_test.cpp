@@ -41,4 +41,22 @@ TEST_F(SelectRefusedFile, AFileHoldingNulIsRefusedNamingItsLine)
     EXPECT_TRUE(form.BitBtnDo->isEnabled());
 }
 
+TEST_F(SelectRefusedFile, AMarkedFileWithBytesItsEncodingCannotHoldIsRefusedNamingItsLine)
+{
+    choose(write(QStringLiteral("first.sql"), "SELECT 1\r\n"));
+    ASSERT_EQ(form.Memo1->lineCount(), 1);
+
+    const QString path = write(QStringLiteral("broken.sql"),
+                               "\xEF\xBB\xBFSELECT 1;\r\nSELECT N'\xD8\xA7\xC3(';\r\n");
+    choose(path, ModalCloser::pressKey(Qt::Key_Return));
+    EXPECT_EQ(closer.pending(), 0);
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join(',').toStdString();
+    EXPECT_EQ(closer.seenTexts().value(0),
+              QStringLiteral("Cannot load file \"%1\" as a script: line 2 holds bytes that are not "
+                             "valid UTF-8 (C3 28), though its byte-order mark says UTF-8.")
+                  .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(form.Memo1->lineCount(), 0);
+    EXPECT_TRUE(form.Memo1->script().fileFacts().path.isEmpty());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The encoding a script file is loaded in. Without a byte-order mark, real UTF-8 scripts keep
-// their Persian, and Windows Arabic texts that happen to be valid UTF-8 stay Windows Arabic.
+// their Persian, and Windows Arabic texts that happen to be valid UTF-8 stay Windows Arabic;
+// with a mark, bytes the file cannot hold in that encoding are refused, never replaced.
 
 #include "components/scriptview/scriptfile.h"
 #include "toolkit/codepage.h"
@@ -156,8 +157,83 @@ TEST_F(ScriptFileEncoding, WindowsArabicTextsThatAreValidUtf8ReadAsWindowsArabic
     }
 }
 
+struct BadBytes {
+    const char *name;
+    QByteArray bytes;
+    QString message; // %1: the path
+};
+
+void PrintTo(const BadBytes &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QString kNotUtf8 =
+    QStringLiteral("Cannot load file \"%1\" as a script: line %2 holds bytes that are not valid "
+                   "UTF-8 (%3), though its byte-order mark says UTF-8.");
+const QString kHalfUtf16 =
+    QStringLiteral("Cannot load file \"%1\" as a script: line %2 ends the file with a single byte "
+                   "(%3), half of a UTF-16 character, though its byte-order mark says %4.");
+
+QString notUtf8(int line, const char *bytes)
+{
+    return kNotUtf8.arg(QStringLiteral("%1"), QString::number(line), QString::fromLatin1(bytes));
+}
+
+QString halfUtf16(int line, const char *byte, const char *encoding)
+{
+    return kHalfUtf16.arg(QStringLiteral("%1"), QString::number(line), QString::fromLatin1(byte),
+                          QString::fromLatin1(encoding));
+}
+
+const BadBytes kBadBytes[] = {
+    {"Utf16LeOddSize", "\xFF\xFE\x41", halfUtf16(1, "41", "UTF-16LE")},
+    {"Utf16LeOddSizeAfterLines",
+     QByteArray("\xFF\xFE"
+                "a\0\r\0\n\0b\0\n\0c",
+                13),
+     halfUtf16(3, "63", "UTF-16LE")},
+    {"Utf16BeOddSize", QByteArray("\xFE\xFF\0a\0\n\0", 7), halfUtf16(2, "00", "UTF-16BE")},
+    {"Utf8LeadWithoutItsContinuation", "\xEF\xBB\xBFSELECT 1;\r\nSELECT 'a\xC3(';\r\n",
+     notUtf8(2, "C3 28")},
+    {"Utf8BytesNeverInUtf8", "\xEF\xBB\xBF\xFF\xFE", notUtf8(1, "FF")},
+    {"Utf8Surrogate",
+     "\xEF\xBB\xBF"
+     "a\nb\nN'\xED\xA0\x80'\n",
+     notUtf8(3, "ED A0 80")},
+    {"Utf8PastTheLastCharacter",
+     "\xEF\xBB\xBF"
+     "a\r\xF4\x90\x80\x80",
+     notUtf8(2, "F4 90 80 80")},
+    {"Utf8OverlongNul", "\xEF\xBB\xBFSELECT 1;\r\nSELECT 2;\r\nx\xC0\x80y", notUtf8(3, "C0 80")},
+    {"Utf8CutAtTheEnd",
+     "\xEF\xBB\xBF"
+     "a\r\n\xD8",
+     notUtf8(2, "D8")},
+    // A bad sequence comes before a NUL: the file is refused for the first.
+    {"Utf8BadBeforeNul", QByteArray("\xEF\xBB\xBFx\xC3(\n\0", 8), notUtf8(1, "C3 28")},
+};
+
+class MarkedFileWithBadBytes : public ScriptFileEncoding,
+                               public ::testing::WithParamInterface<BadBytes> {};
+
+TEST_P(MarkedFileWithBadBytes, IsRefusedNamingItsLine)
+{
+    const BadBytes &c = GetParam();
+    const QString path = write(c.bytes);
+    try {
+        scriptfile::load(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const toolkit::Failure &failure) {
+        EXPECT_EQ(failure.message(), c.message.arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MarkedFileWithBadBytes, ::testing::ValuesIn(kBadBytes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // What a file holds correctly encoded is text, U+FFFD too; bytes without a mark that are not
-// UTF-8 are cp1256.
+// UTF-8 are cp1256, not bad UTF-8.
 TEST_F(ScriptFileEncoding, LoadsWhatItsEncodingHolds)
 {
     expectLoaded("\xEF\xBB\xBF"
