@@ -3,6 +3,7 @@
 
 #include "scriptrunfixture.h"
 #include "tests/support/filedialoganswer.h"
+#include "tests/support/scratchfile.h"
 #include "toolkit/codepage.h"
 
 #include <QCursor>
@@ -341,6 +342,30 @@ TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreak
     EXPECT_EQ(outcome.lines.at(3), kLineEquals + QStringLiteral(" 5"));
     EXPECT_EQ(rows("Company2"), QStringList{QStringLiteral("مشتري ويژه ok")});
     EXPECT_TRUE(rows("Company1").isEmpty());
+    expectIdleAfterTheRun();
+}
+
+// A UTF-8 file without a byte-order mark whose Persian stands beside signs the Windows Arabic
+// code page lacks: the server stores the Persian and the signs as the file spells them.
+TEST_F(ScriptRun, AUtf8FileWithoutAMarkReachesTheServerAsItIsSpelled)
+{
+    openWindow();
+    chooseCompany(1);
+    const QByteArray bytes = "-- قیمت‌ها → جدول\r\n"
+                             "INSERT INTO T VALUES (1, N'مشتری جدید');\r\n"
+                             "INSERT INTO T VALUES (2, N'قیمت: ۵ €');\r\n"
+                             "GO\r\n"
+                             "INSERT INTO T VALUES (3, N'تهران → اصفهان');\r\n";
+    const QString path = writeScratchFile(folder, QStringLiteral("utf8.sql"), bytes);
+    closer.then(answerFileDialog(path));
+    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.lines, QStringList{kSuccess});
+    EXPECT_EQ(rows("Company1"),
+              (QStringList{QString::fromUtf8("مشتری جدید"), QString::fromUtf8("قیمت: ۵ €"),
+                           QString::fromUtf8("تهران → اصفهان")}));
     expectIdleAfterTheRun();
 }
 
