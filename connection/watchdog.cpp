@@ -17,23 +17,23 @@ Watchdog::~Watchdog()
     disarm();
 }
 
-void Watchdog::armBy(Clock::time_point deadline)
+bool Watchdog::armBy(Clock::time_point deadline)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_deadline || deadline < *m_deadline)
-        setLocked(deadline);
+    return (!m_deadline || deadline < *m_deadline) && setLocked(deadline);
 }
 
-void Watchdog::setLocked(Clock::time_point deadline)
+bool Watchdog::setLocked(Clock::time_point deadline)
 {
     if (m_stopping || m_fired)
-        return;
+        return false;
     m_deadline = deadline;
     // The thread is made only for a wait that has a bound: most calls never arm one.
     if (!m_thread.joinable())
         m_thread = std::thread([this] { watch(); });
     else
         m_wake.notify_all();
+    return true;
 }
 
 void Watchdog::disarm()

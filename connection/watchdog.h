@@ -28,15 +28,16 @@ public:
     Watchdog &operator=(const Watchdog &) = delete;
 
     // Sets the deadline, or moves it earlier; a later one than the current is ignored.
-    // Thread-safe.
-    void armBy(Clock::time_point deadline);
+    // Returns whether the deadline was taken: never once the watchdog has been disarmed or
+    // has acted. Thread-safe.
+    bool armBy(Clock::time_point deadline);
     // After it returns the action is neither running nor going to run.
     void disarm();
     // Whether the check acted.
     bool fired() const { return m_fired; }
 
 private:
-    void setLocked(Clock::time_point deadline);
+    bool setLocked(Clock::time_point deadline);
     void watch();
 
     Check m_onExpiry;

@@ -60,9 +60,11 @@ TEST(Watchdog, DisarmedInTimeNeverActs)
     std::atomic<int> runs{0};
     {
         db::Watchdog watchdog([&] { ++runs; });
-        watchdog.armBy(Clock::now() + 1h);
+        EXPECT_TRUE(watchdog.armBy(Clock::now() + 1h));
         watchdog.disarm(); // returns at once, not after the hour
-        watchdog.armBy(Clock::now());
+        // Refused, not taken and raced: a deadline taken now would act on the watchdog's
+        // thread a moment later, after any look at fired() here.
+        EXPECT_FALSE(watchdog.armBy(Clock::now()));
         EXPECT_FALSE(watchdog.fired());
     }
     EXPECT_EQ(runs, 0);
