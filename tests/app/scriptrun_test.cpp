@@ -323,18 +323,7 @@ TEST_F(ScriptRun, AFileChosenWithTheFileButtonRunsWithItsPersianTextAndLineBreak
                        "UPDATE T SET Note = REPLACE(Note, N'ويژه', N'ويژه ok');\r"
                        "go\r\n"
                        "SELECT * FROM NoSuchTable;\r\n");
-    bool encoded = false;
-    const QByteArray bytes = toolkit::toCp1256(script, &encoded);
-    ASSERT_TRUE(encoded);
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("upgrade.sql"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-
-    closer.then(answerFileDialog(path));
-    QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
-    ASSERT_TRUE(form->BitBtnDo->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(loadScript(script));
 
     const Outcome outcome = run();
     ASSERT_EQ(outcome.lines.size(), 6) << outcome.lines.join('|').toStdString();

@@ -83,23 +83,65 @@ TEST_F(StartUp, ClosingTheWindowClosesTheMainConnectionAndTheAliasTable)
         << server.log().toStdString();
 }
 
-TEST_F(StartUp, WrongPasswordWithAWorkingFallbackOpensThroughTheFallback)
+// A set-up file whose password the server refuses, and a fallback login in a settings file
+// only its owner can read.
+struct FallbackCase {
+    const char *name;
+    const char *settings;
+    const char *connectionStart; // how the main connection's string begins
+    const char *login;           // the login the server then sees
+};
+
+void PrintTo(const FallbackCase &c, std::ostream *out)
 {
+    *out << c.name;
+}
+
+class StartUpThroughTheFallback : public StartupFixture,
+                                  public ::testing::WithParamInterface<FallbackCase> {
+protected:
+    void SetUp() override
+    {
+        server.addLogin(QStringLiteral("spaced"), QStringLiteral(" Adm in "),
+                        QStringLiteral("ZarvoMain"));
+        StartupFixture::SetUp();
+    }
+};
+
+TEST_P(StartUpThroughTheFallback, WrongPasswordWithAWorkingFallbackOpensThroughTheFallback)
+{
+    const FallbackCase &c = GetParam();
     writeSetupFile(QString::fromLatin1(kLogin), QStringLiteral("wrong"));
-    writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
-                  QFile::ReadOwner | QFile::WriteOwner);
+    writeSettings(c.settings, QFile::ReadOwner | QFile::WriteOwner);
     ModalCloser closer;
     auto form = startMainWindow();
 
     EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
     EXPECT_TRUE(form->ADOConnection1->isOpen());
     EXPECT_TRUE(form->ADOTable1->isActive());
-    EXPECT_TRUE(form->ADOConnection1->connectionString().startsWith(
-        QStringLiteral("Provider=SQLOLEDB.1;User ID=admin;Password=adminpw;")));
+    EXPECT_TRUE(
+        form->ADOConnection1->connectionString().startsWith(QString::fromLatin1(c.connectionStart)))
+        << form->ADOConnection1->connectionString().toStdString();
+    EXPECT_TRUE(loginsSeen().contains(QString::fromLatin1(c.login)));
     // The set-up values are kept for the next call, which starts at the first attempt.
     EXPECT_EQ(form->connectionParams().LoginName, QString::fromLatin1(kLogin));
     EXPECT_EQ(form->connectionParams().Password, QStringLiteral("wrong"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, StartUpThroughTheFallback,
+    ::testing::Values(
+        FallbackCase{"PlainPassword",
+                     "[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=adminpw\r\n",
+                     "Provider=SQLOLEDB.1;User ID=admin;Password=adminpw;", "admin"},
+        // Blanks at the ends of a quoted fallback password are the password's own.
+        FallbackCase{"PasswordWithBlanksAtItsEnds",
+                     "[Connection]\r\nFallbackLoginName=spaced\r\nFallbackPassword=\" Adm in "
+                     "\"\r\n",
+                     "Provider=SQLOLEDB.1;User ID=spaced;Password=\" Adm in \";", "spaced"}),
+    [](const ::testing::TestParamInfo<FallbackCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // The notice of a fallback login left unused, for the settings file under `folder`.
 QString unusedFallbackNotice(const QString &folder)
@@ -231,24 +273,6 @@ protected:
 
     StandinProcess blanks;
 };
-
-TEST_F(StartUpWithBlanks, AFallbackPasswordWithBlanksAtItsEndsLogsIn)
-{
-    startServerWithBlankPasswords();
-    writeSetupFileFor(QStringLiteral("wrong"));
-    writeSettings("[Connection]\r\nFallbackLoginName=admin\r\nFallbackPassword=\" Adm in \"\r\n",
-                  QFile::ReadOwner | QFile::WriteOwner);
-    ModalCloser closer;
-    auto form = startMainWindow();
-
-    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
-    EXPECT_TRUE(form->ADOConnection1->isOpen());
-    EXPECT_TRUE(form->ADOTable1->isActive());
-    EXPECT_TRUE(form->ADOConnection1->connectionString().startsWith(
-        QStringLiteral("Provider=SQLOLEDB.1;User ID=admin;Password=\" Adm in \";")))
-        << form->ADOConnection1->connectionString().toStdString();
-    EXPECT_TRUE(loginsSeenByBlanks().contains(QStringLiteral("admin")));
-}
 
 TEST_F(StartUpWithBlanks, SetupFileValuesLoseTheirEndBlanksAsTheyAlwaysHave)
 {

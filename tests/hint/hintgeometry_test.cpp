@@ -125,25 +125,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, Placement,
                                            PlacementCase{
                                                {1920, 100, 1280, 800}, {337, 114}, {2862, 754}}));
 
-TEST(PanelLayout, DesignPanelPutsTheControlsWhereTheyWereLaidOut)
+struct PanelCase {
+    const char *name;
+    QSize panel;
+    QSize body;
+    QSize title;
+    PanelLayout expected;
+};
+
+void PrintTo(const PanelCase &c, std::ostream *out)
 {
-    const PanelLayout layout = panelLayout({333, 110}, {87, 26}, {89, 13});
-    EXPECT_EQ(layout.closeSquare, QRect(310, 6, 17, 17));
-    EXPECT_EQ(layout.closeButton, QRect(312, 7, 14, 15));
-    EXPECT_EQ(layout.title, QRect(215, 7, 89, 13));
-    EXPECT_EQ(layout.body, QRect(238, 40, 87, 26));
-    EXPECT_EQ(layout.checkBox, QRect(230, 95, 91, 13));
+    *out << c.name;
 }
 
-TEST(PanelLayout, ControlsKeepTheirRightAndBottomGaps)
+class PanelLayoutCases : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(PanelLayoutCases, ControlsKeepTheirRightAndBottomGaps)
 {
-    const PanelLayout layout = panelLayout({400, 150}, {120, 39}, {50, 13});
-    EXPECT_EQ(layout.closeSquare, QRect(377, 6, 17, 17));
-    EXPECT_EQ(layout.closeButton, QRect(379, 7, 14, 15));
-    EXPECT_EQ(layout.title, QRect(321, 7, 50, 13));
-    EXPECT_EQ(layout.body, QRect(272, 40, 120, 39));
-    EXPECT_EQ(layout.checkBox, QRect(297, 135, 91, 13));
+    const PanelCase &c = GetParam();
+    const PanelLayout layout = panelLayout(c.panel, c.body, c.title);
+    EXPECT_EQ(layout.closeSquare, c.expected.closeSquare);
+    EXPECT_EQ(layout.closeButton, c.expected.closeButton);
+    EXPECT_EQ(layout.title, c.expected.title);
+    EXPECT_EQ(layout.body, c.expected.body);
+    EXPECT_EQ(layout.checkBox, c.expected.checkBox);
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelLayoutCases,
+                         ::testing::Values(
+                             // The design's panel: the controls where they were laid out.
+                             PanelCase{"DesignPanel",
+                                       {333, 110},
+                                       {87, 26},
+                                       {89, 13},
+                                       {{310, 6, 17, 17},
+                                        {312, 7, 14, 15},
+                                        {215, 7, 89, 13},
+                                        {238, 40, 87, 26},
+                                        {230, 95, 91, 13}}},
+                             PanelCase{"LargerPanel",
+                                       {400, 150},
+                                       {120, 39},
+                                       {50, 13},
+                                       {{377, 6, 17, 17},
+                                        {379, 7, 14, 15},
+                                        {321, 7, 50, 13},
+                                        {272, 40, 120, 39},
+                                        {297, 135, 91, 13}}}),
+                         [](const ::testing::TestParamInfo<PanelCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Width from the body: the text starts 8 pixels from the panel's left edge. Width from
 // the title: the title starts 47 from it, room for a picture on its left.
