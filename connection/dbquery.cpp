@@ -26,6 +26,7 @@ void DbQuery::setConnectionString(const QString &connectionString)
 void DbQuery::execute()
 {
     m_report = BatchReport();
+    m_stopOutcome = StopOutcome::None;
     // Looked at in place: a script of hundreds of megabytes is not copied to be checked.
     if (holdsOnlyBlanks(m_commandText))
         throw DbError(QStringLiteral("The command text is empty: there is nothing to execute."));
@@ -41,12 +42,96 @@ void DbQuery::execute()
                           QString(), 0, line);
         }
     }
+    if (cancelRequested())
+        endStopped(StopOutcome::BeforeSending);
     if (!m_session->isConnected()) {
         const OdbcConnectionString odbc = buildOdbcConnectionString(
             m_connectionString, driver, QStringLiteral("SQLOLEDB.1"), configuredEncryption());
-        m_session->connect(odbc, m_connectionTimeout, 0, m_commandTimeout);
+        try {
+            m_session->connect(odbc, m_connectionTimeout, 0, m_commandTimeout);
+        } catch (const DbError &) {
+            if (cancelRequested())
+                endStopped(StopOutcome::BeforeSending);
+            throw;
+        }
     }
-    m_session->executeBatch(m_commandText, m_commandTimeout, &m_report);
+    // Asked for while the login ran.
+    if (cancelRequested())
+        endStopped(StopOutcome::BeforeSending);
+    try {
+        m_session->executeBatch(m_commandText, m_commandTimeout, &m_report);
+    } catch (const DbError &) {
+        if (const std::optional<StopOutcome> stop = stopAfterBatch())
+            endStopped(*stop);
+        throw;
+    }
+    if (const std::optional<StopOutcome> stop = stopAfterBatch())
+        endStopped(*stop);
+}
+
+void DbQuery::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_cancelMutex);
+    m_cancelRequested = true;
+    if (m_session->cancel())
+        m_cancelReachedStatement = true;
+}
+
+bool DbQuery::cancelRequested()
+{
+    std::lock_guard<std::mutex> lock(m_cancelMutex);
+    return m_cancelRequested;
+}
+
+std::optional<DbQuery::StopOutcome> DbQuery::stopAfterBatch()
+{
+    std::lock_guard<std::mutex> lock(m_cancelMutex);
+    if (!m_cancelRequested)
+        return std::nullopt;
+    const bool neverActed = m_session->forgetCancel();
+    if (!m_cancelReachedStatement) {
+        if (neverActed) {
+            // It came after the batch had ended, and stopped nothing.
+            m_cancelRequested = false;
+            return std::nullopt;
+        }
+        return StopOutcome::BeforeSending; // the session refused to send the batch
+    }
+    // A cut connection is closed by then. Either way what the batch returned before the
+    // stop is kept in the report.
+    return m_session->isConnected() ? StopOutcome::Acknowledged : StopOutcome::ConnectionCut;
+}
+
+void DbQuery::endStopped(StopOutcome outcome)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cancelMutex);
+        m_cancelRequested = false;
+        m_cancelReachedStatement = false;
+    }
+    m_stopOutcome = outcome;
+    // Closed at once, so that the server rolls back a transaction the batch left open.
+    m_session->disconnect();
+    m_session->forgetCancel();
+    switch (outcome) {
+    case StopOutcome::BeforeSending:
+        throw DbError(QStringLiteral("The command was stopped before it was sent: nothing "
+                                     "reached the server."),
+                      QStringLiteral("HY008"));
+    case StopOutcome::ConnectionCut:
+        throw DbError(QStringLiteral("The server did not acknowledge the request to stop in "
+                                     "time, and the connection was cut. The server may still "
+                                     "finish the statement it was running."),
+                      QStringLiteral("08S01"));
+    case StopOutcome::Acknowledged:
+    case StopOutcome::None:
+        break;
+    }
+    throw DbError(QStringLiteral("The server stopped the command as asked. The statements it "
+                                 "finished before the stop stay done, except those in a "
+                                 "transaction the command left open, which the server rolls "
+                                 "back as the connection closes."),
+                  QStringLiteral("HY008"));
 }
 
 void DbQuery::close()

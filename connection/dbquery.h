@@ -6,16 +6,32 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace db {
 
 class OdbcSession;
 
 // A command run once as one batch on a connection of its own (not a DbConnection's, nor
-// its settings). Failures throw DbError.
+// its settings). Failures throw DbError. Another thread may stop a running execute.
 class DbQuery : public QObject {
     Q_OBJECT
 public:
+    // How a stop asked for with cancel() ended the last execute.
+    enum class StopOutcome {
+        // No stop reached it: the batch ran to its end, or failed on its own.
+        None,
+        // Asked for before the batch was sent: nothing reached the server.
+        BeforeSending,
+        // The server stopped the batch and said so. The statements it finished before the
+        // stop stay done; the one it was running was stopped.
+        Acknowledged,
+        // The server did not acknowledge within the connection time-out, and the connection
+        // was cut: the server may still finish the statement it was running.
+        ConnectionCut,
+    };
+
     explicit DbQuery(QObject *parent = nullptr);
     ~DbQuery() override; // closes first
 
@@ -41,6 +57,17 @@ public:
     // refused before anything is sent, and so is, through FreeTDS, a text holding U+0000 (the
     // failure's serverLine() is then the batch line that holds it).
     void execute();
+    // Asks the server to stop the batch that execute() sends or runs on another thread; when
+    // no execute runs, the next one stops before it sends anything. Safe from any thread.
+    // The stopped execute throws DbError (SQLSTATE HY008, or 08S01 when the connection had
+    // to be cut) and closes the connection, so that the server rolls back a transaction the
+    // batch left open; stopOutcome() says which stop it was. Returns at once, unless the
+    // request lands between two of the driver's calls: the driver then reads the server's
+    // acknowledgement itself, as long as the connection time-out at most.
+    void cancel();
+    // Valid once execute() has returned or thrown.
+    StopOutcome stopOutcome() const { return m_stopOutcome; }
+
     // Releases the connection; closing a closed query does nothing.
     void close();
     bool isConnected() const;
@@ -52,12 +79,25 @@ public:
     const BatchReport &report() const { return m_report; }
 
 private:
+    bool cancelRequested();
+    // After the batch has come back or thrown: whether a cancel stopped it, and how. A
+    // cancel that came after its end is dropped.
+    std::optional<StopOutcome> stopAfterBatch();
+    // Ends an execute that a cancel reached: closes the connection, throws the stop.
+    [[noreturn]] void endStopped(StopOutcome outcome);
+
     BatchReport m_report;
     QString m_commandText;
     QString m_connectionString;
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;
     std::unique_ptr<OdbcSession> m_session;
+    // A cancel asked for and whether it reached a running statement; under m_cancelMutex,
+    // so that execute() reads them after the session has done with a cancel.
+    std::mutex m_cancelMutex;
+    bool m_cancelRequested = false;
+    bool m_cancelReachedStatement = false;
+    StopOutcome m_stopOutcome = StopOutcome::None;
 };
 
 } // namespace db

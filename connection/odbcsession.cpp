@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -228,17 +229,28 @@ void OdbcSession::disconnect()
     }
     if (running)
         running->release();
+    forgetCancel();
     SQLDisconnect(m_dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     m_dbc = SQL_NULL_HDBC;
     m_socket.reset();
 }
 
-void OdbcSession::cancel()
+bool OdbcSession::cancel()
 {
     std::lock_guard<std::mutex> lock(m_runningMutex);
-    if (m_running)
-        m_running->cancelFromElsewhere();
+    if (!m_running) {
+        m_cancelPending = true;
+        return false;
+    }
+    m_running->cancelFromElsewhere();
+    return true;
+}
+
+bool OdbcSession::forgetCancel()
+{
+    std::lock_guard<std::mutex> lock(m_runningMutex);
+    return std::exchange(m_cancelPending, false);
 }
 
 SQLHSTMT OdbcSession::newStatement(int commandTimeoutSeconds)
@@ -304,6 +316,14 @@ void OdbcSession::failLostConnection(const OdbcDiagnostic &diagnostic)
 
 SQLRETURN OdbcSession::execDirect(SQLHSTMT stmt, const QString &sql)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_runningMutex);
+        if (m_cancelPending) {
+            m_cancelPending = false;
+            throw DbError(QStringLiteral("The command was stopped before it was sent."),
+                          QStringLiteral("HY008"));
+        }
+    }
     if (sql.size() > kMaxStatementLength)
         throw DbError(QStringLiteral("The command text is too long for the ODBC driver, which "
                                      "takes at most %1 characters.")

@@ -51,10 +51,15 @@ public:
     // Runs `sql` and reads every row of its first result set as text.
     RowSet query(const QString &sql, int commandTimeoutSeconds);
 
-    // Asks the server to stop the statement that another thread is running on this session;
-    // does nothing when none runs. When the server has not acknowledged within the login
-    // time-out, the connection is cut and the running call fails as a lost connection.
-    void cancel();
+    // Asks the server to stop the statement that another thread is running on this session,
+    // and returns true. When the server has not acknowledged within the login time-out, the
+    // connection is cut and the running call fails as a lost connection. When no statement
+    // runs, returns false and the session's next statement is not sent: it fails with
+    // SQLSTATE HY008 (a request made while connecting must not let the batch go out after
+    // all). disconnect() and forgetCancel() drop such a request.
+    bool cancel();
+    // Drops a cancel that came while no statement ran; returns whether there was one.
+    bool forgetCancel();
 
 private:
     class Statement;
@@ -65,8 +70,8 @@ private:
     // watchdog cut: the connection is closed and counts as lost.
     [[noreturn]] void failLostConnection(const struct OdbcDiagnostic &diagnostic);
     SQLHSTMT newStatement(int commandTimeoutSeconds);
-    // SQLExecDirectW with the text's length.
-    static SQLRETURN execDirect(SQLHSTMT stmt, const QString &sql);
+    // SQLExecDirectW with the text's length; throws instead when a cancel came before it.
+    SQLRETURN execDirect(SQLHSTMT stmt, const QString &sql);
     // Whether the driver knows the link to the server is gone.
     bool isLinkDead() const;
 
@@ -79,6 +84,8 @@ private:
     // The statement running now, for cancel() on another thread.
     std::mutex m_runningMutex;
     Statement *m_running = nullptr;
+    // A cancel that came while no statement ran: the next one is not sent.
+    bool m_cancelPending = false;
 };
 
 } // namespace db

@@ -241,14 +241,34 @@ void BatchRunner::run(std::string batchText)
         finishStatement({DoneError, CommandNone, 0});
         flow = Flow::EndBatch;
     }
+    // Where an ATTENTION found the batch, for the journal; and the statements that had
+    // ended (with or without an error) before it.
+    const char *stoppedWhere = "after the last statement";
+    long long ended = 0;
     for (size_t i = 0; flow == Flow::Next && i < m_statements.size(); ++i) {
         m_line = m_statements[i].line;
-        flow = m_session.stopRequested() ? stopped() : runStatement(m_statements[i]);
+        if (m_line == m_session.options().pauseBeforeLine)
+            pauseForAttention();
+        if (m_session.stopRequested()) {
+            flow = stopped();
+            stoppedWhere = "between statements";
+        } else {
+            m_session.beginStatement(m_line);
+            flow = runStatement(m_statements[i]);
+            if (flow == Flow::Stopped)
+                stoppedWhere = "within a statement";
+            else
+                ++ended;
+        }
         flush();
     }
-    if (flow != Flow::Stopped && m_session.channel().attentionReceived())
+    m_session.beginStatement(0);
+    if (flow != Flow::Stopped && m_session.channel().attentionReceived()) {
         flow = stopped();
+        m_line = 0;
+    }
     if (flow == Flow::Stopped) {
+        m_session.recordAttention(stoppedWhere, m_line, ended);
         finishStatement({DoneAttention, CommandNone, 0});
         m_session.channel().clearAttention();
     }
@@ -900,6 +920,15 @@ BatchRunner::Flow BatchRunner::runWaitfor(const std::vector<Lexeme> &words)
         return stopped();
     finishStatement({DoneFinal, CommandNone, 0});
     return Flow::Next;
+}
+
+void BatchRunner::pauseForAttention()
+{
+    flush(); // what came before is on its way while we wait
+    m_session.channel().sendQueued();
+    m_session.logEvent("pauses before line " + std::to_string(m_line));
+    m_session.channel().waitForStopRequest(std::chrono::steady_clock::now() +
+                                           std::chrono::minutes(1));
 }
 
 BatchRunner::Flow BatchRunner::syntaxError(const std::string &near)

@@ -76,6 +76,8 @@ private:
     Flow runSimpleSqlite(const char *sql);
     Flow sqliteFailure(int code, const std::string &message);
     Flow stopped();
+    // Waits for the client's ATTENTION before a statement (ServerOptions::pauseBeforeLine).
+    void pauseForAttention();
 
     void sendMessage(bool error, int32_t number, uint8_t severity, uint8_t state,
                      const std::string &text, const std::string &procedure = {}, uint32_t line = 0);

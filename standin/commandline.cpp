@@ -57,7 +57,7 @@ std::string usageText()
     return "usage: sqlstandin --data DIR [--host 127.0.0.1] [--port N]\n"
            "                  [--login NAME:PASSWORD[:DEFAULTDB]]... [--journal FILE]\n"
            "                  [--browser --instance NAME] [--login-idle-timeout-ms N]\n"
-           "                  [--message-idle-timeout-ms N]\n"
+           "                  [--message-idle-timeout-ms N] [--pause-before-line N]\n"
            "                  [--hostile MODE [--answered-batches N] [--trickle-interval-ms N]]\n"
            "  MODE: silent-after-login, silent-after-batch, trickle, trickle-after-login\n";
 }
@@ -125,6 +125,9 @@ ServerOptions parseCommandLine(int argc, const char *const *argv)
             options.hostile = *mode;
         } else if (arg == "--answered-batches") {
             options.answeredBatches = static_cast<int>(numberArgument(arg, value(), 0, 1000000));
+        } else if (arg == "--pause-before-line") {
+            options.pauseBeforeLine =
+                static_cast<unsigned>(numberArgument(arg, value(), 1, 1000000000));
         } else if (arg == "--trickle-interval-ms") {
             options.trickleInterval =
                 std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));

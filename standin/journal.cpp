@@ -59,6 +59,26 @@ void Journal::recordBatch(int connection, std::string_view login, std::string_vi
                        [&](char16_t c) { decoder.feed(c, emit); });
     decoder.finish(emit);
     line += "\"}\n";
+    append(line);
+}
+
+void Journal::recordAttention(int connection, std::string_view login, std::string_view database,
+                              std::string_view where, unsigned line, long long statementsEnded)
+{
+    std::string record = "{\"conn\": " + std::to_string(connection) + ", \"login\": \"" +
+                         jsonEscape(utf8ToUtf16(login)) + "\", \"database\": \"" +
+                         jsonEscape(utf8ToUtf16(database)) + "\", \"attention\": \"" +
+                         std::string(where) + "\"";
+    if (line > 0)
+        record += ", \"line\": " + std::to_string(line);
+    if (statementsEnded >= 0)
+        record += ", \"statementsEnded\": " + std::to_string(statementsEnded);
+    record += "}\n";
+    append(record);
+}
+
+void Journal::append(const std::string &line)
+{
     std::lock_guard lock(m_mutex);
     std::fwrite(line.data(), 1, line.size(), m_file);
     std::fflush(m_file);

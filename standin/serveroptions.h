@@ -47,6 +47,10 @@ struct ServerOptions {
     HostileMode hostile = HostileMode::None;
     int answeredBatches = 1;
     std::chrono::milliseconds trickleInterval{2000};
+    // Before the statement that begins on this line of a batch (0: never), the server sends
+    // what the batch has produced, says so in its log and waits for the client's ATTENTION
+    // (a minute at most): a test can then stop a batch between two statements.
+    unsigned pauseBeforeLine = 0;
     // Receives one line per connection event; may be called from several threads.
     std::function<void(const std::string &)> log;
 };

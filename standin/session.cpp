@@ -44,9 +44,14 @@ void tranCountFunction(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_int(context, sqlite3_get_autocommit(session->database()) ? 0 : 1);
 }
 
+// How long a statement runs before the log says so.
+constexpr std::chrono::milliseconds kLongStatement{200};
+
 int progressHandler(void *data)
 {
-    return static_cast<Session *>(data)->stopRequested() ? 1 : 0;
+    auto *session = static_cast<Session *>(data);
+    session->noteLongStatement();
+    return session->stopRequested() ? 1 : 0;
 }
 
 } // namespace
@@ -101,6 +106,7 @@ std::string Session::run()
             case PacketAttention:
                 // The batch had already ended when the client gave up on it.
                 {
+                    recordAttention("after the batch", 0, -1);
                     TokenBuffer tokens;
                     writeDone(tokens, DoneAttention, 0, 0);
                     m_channel.write(tokens);
@@ -316,6 +322,31 @@ void Session::logEvent(const std::string &what) const
 {
     if (m_options.log)
         m_options.log("connection " + std::to_string(m_number) + " " + what);
+}
+
+void Session::beginStatement(unsigned line)
+{
+    m_statementLine = line;
+    m_statementStart = std::chrono::steady_clock::now();
+    m_longStatementLogged = false;
+}
+
+void Session::noteLongStatement()
+{
+    if (m_longStatementLogged || m_statementLine == 0 ||
+        std::chrono::steady_clock::now() - m_statementStart < kLongStatement)
+        return;
+    m_longStatementLogged = true;
+    logEvent("still runs line " + std::to_string(m_statementLine));
+}
+
+void Session::recordAttention(const std::string &where, unsigned line, long long statementsEnded)
+{
+    if (m_journal)
+        m_journal->recordAttention(m_number, m_loginName, m_databaseName, where, line,
+                                   statementsEnded);
+    logEvent("answered an attention " + where +
+             (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
 }
 
 } // namespace standin

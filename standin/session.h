@@ -43,6 +43,13 @@ public:
     void setXactAbort(bool on) { m_xactAbort = on; }
     // Writes "connection N <what>" to the server's log, so a test can wait for the moment.
     void logEvent(const std::string &what) const;
+    const ServerOptions &options() const { return m_options; }
+    // The statement beginning on `line` starts now; one that runs long says so in the log
+    // ("still runs line N"), once.
+    void beginStatement(unsigned line);
+    void noteLongStatement();
+    // An ATTENTION answered: into the journal and the log (see Journal::recordAttention).
+    void recordAttention(const std::string &where, unsigned line, long long statementsEnded);
 
 private:
     bool serveLogin();
@@ -62,6 +69,9 @@ private:
     std::string m_databaseName;
     sqlite3 *m_db = nullptr;
     std::chrono::steady_clock::time_point m_lastStopCheck;
+    unsigned m_statementLine = 0;
+    std::chrono::steady_clock::time_point m_statementStart;
+    bool m_longStatementLogged = false;
     bool m_xactAbort = false;
 };
 

@@ -6,6 +6,9 @@
 #include "standin/standinserver.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
@@ -41,12 +44,14 @@ protected:
     // clients' own 5-second waits.
     void SetUp() override { restart(1s); }
 
-    void restart(std::chrono::milliseconds loginIdleTimeout)
+    void restart(std::chrono::milliseconds loginIdleTimeout, bool journal = false)
     {
         ASSERT_TRUE(dir.isValid());
         server.reset();
         standin::ServerOptions options;
         options.dataDir = dir.path().toStdString();
+        if (journal)
+            options.journalFile = journalPath().toStdString();
         options.logins.push_back({"sa", "pw", "master"});
         options.loginIdleTimeout = loginIdleTimeout;
         options.log = events.sink();
@@ -75,6 +80,23 @@ protected:
         const auto done = RawTdsClient::parseSimpleTokens(reply);
         ASSERT_EQ(done.size(), 1u);
         EXPECT_EQ(done[0].doneStatus, 0);
+    }
+
+    QString journalPath() const { return dir.filePath(QStringLiteral("journal.jsonl")); }
+
+    // The journal's lines for the attentions the server answered.
+    QList<QJsonObject> journaledAttentions() const
+    {
+        QList<QJsonObject> attentions;
+        QFile file(journalPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return attentions;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QJsonObject line = QJsonDocument::fromJson(raw).object();
+            if (line.contains(QLatin1String("attention")))
+                attentions << line;
+        }
+        return attentions;
     }
 
     QTemporaryDir dir;
@@ -346,6 +368,36 @@ TEST_F(StandinWireTest, ConnectionsThatDoNotLogInAreClosed)
     const auto tokens = RawTdsClient::parseSimpleTokens(reply);
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(tokens[0].text, u"y");
+}
+
+// Every attention answered is journaled with where it found the connection: idle, or
+// inside a statement (with the statements of the batch that had ended before it).
+TEST_F(StandinWireTest, AnsweredAttentionsAreJournaled)
+{
+    restart(1s, true);
+    RawTdsClient client;
+    ASSERT_TRUE(client.connect(server->port()));
+    ASSERT_FALSE(client.login("sa", "pw").empty());
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(client.sendRaw({0x06, 0x01, 0x00, 0x08, 0, 0, 1, 0}));
+    ASSERT_TRUE(client.readMessage(reply));
+    ASSERT_TRUE(client.sendMessage(
+        0x01,
+        RawTdsClient::batchPayload(u"PRINT 'a';\r\nWAITFOR DELAY '00:00:30';\r\nPRINT 'b';")));
+    ASSERT_FALSE(client.peekArrived().empty()); // 'a', sent as the wait begins
+    ASSERT_TRUE(client.sendRaw({0x06, 0x01, 0x00, 0x08, 0, 0, 1, 0}));
+    ASSERT_TRUE(client.readMessage(reply, 10s));
+
+    const QList<QJsonObject> attentions = journaledAttentions();
+    ASSERT_EQ(attentions.size(), 2);
+    EXPECT_EQ(attentions[0].value(QStringLiteral("attention")).toString(),
+              QStringLiteral("after the batch"));
+    EXPECT_FALSE(attentions[0].contains(QStringLiteral("line")));
+    EXPECT_EQ(attentions[1].value(QStringLiteral("attention")).toString(),
+              QStringLiteral("within a statement"));
+    EXPECT_EQ(attentions[1].value(QStringLiteral("line")).toInt(), 2);
+    EXPECT_EQ(attentions[1].value(QStringLiteral("statementsEnded")).toInt(), 1);
+    EXPECT_EQ(attentions[1].value(QStringLiteral("login")).toString(), QStringLiteral("sa"));
 }
 
 TEST_F(StandinWireTest, RowsOfAnEndlessQueryAreSentAsProduced)

@@ -177,7 +177,7 @@ int StandinProcess::exitCode() const
     return m_process.exitCode();
 }
 
-QList<QJsonObject> StandinProcess::journal() const
+QList<QJsonObject> StandinProcess::journalLines(bool attentions) const
 {
     QList<QJsonObject> lines;
     QFile file(journalPath());
@@ -185,8 +185,11 @@ QList<QJsonObject> StandinProcess::journal() const
         return lines;
     const QList<QByteArray> rawLines = file.readAll().split('\n');
     for (const QByteArray &raw : rawLines) {
-        if (!raw.trimmed().isEmpty())
-            lines << QJsonDocument::fromJson(raw).object();
+        if (raw.trimmed().isEmpty())
+            continue;
+        const QJsonObject line = QJsonDocument::fromJson(raw).object();
+        if (line.contains(QLatin1String("attention")) == attentions)
+            lines << line;
     }
     return lines;
 }

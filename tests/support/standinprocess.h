@@ -49,9 +49,10 @@ public:
     int exitCode() const;
 
     QString journalPath() const;
-    QList<QJsonObject> journal() const; // the journal lines parsed
-    int connectionCount() const;        // connections the server has accepted so far
-    QString log() const;                // the server's standard error so far
+    QList<QJsonObject> journal() const { return journalLines(false); }   // the batches received
+    QList<QJsonObject> attentions() const { return journalLines(true); } // the cancels answered
+    int connectionCount() const; // connections the server has accepted so far
+    QString log() const;         // the server's standard error so far
     // Makes the server misbehave for tests of a client's time-outs (see standin/README.md):
     // stop answering after the login or after `answeredBatches` batches (the socket stays
     // open), or send answers one byte every `trickleIntervalMs`. Call before start().
@@ -69,6 +70,8 @@ public:
     static QString binaryPath();
 
 private:
+    QList<QJsonObject> journalLines(bool attentions) const;
+
     QTemporaryDir m_dir;
     QProcess m_process;
     QStringList m_logins;
