@@ -219,7 +219,9 @@ TEST_F(RealInput, ClicksWhileTheInterfaceThreadIsBlockedInALoadDoNothingAfterwar
         EXPECT_TRUE(xdotool(clickOn(name)));
         EXPECT_TRUE(xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), script}));
-        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+        // Whether or not the list of matching names comes up, Return then takes the path.
+        static_cast<void>(
+            QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000));
         EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     });
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
