@@ -59,26 +59,31 @@ private:
         unsigned line;
     };
 
+    // The compile check (batchcompile.cpp).
     std::optional<CompileError> compile();
     std::optional<CompileError> planOwnStatement(size_t pos, unsigned line, bool *own);
     std::optional<CompileError> planSqliteStatement(size_t pos, unsigned line);
     size_t statementEndByTokens(size_t pos, size_t limit) const;
 
+    // The statement runner (batchrunner.cpp).
     Flow runStatement(Statement &statement);
     Flow runSqlite(Statement &statement);
     Flow runPreparedSqlite(sqlite3_stmt *statement, std::string_view firstWord);
     Flow sendRows(sqlite3_stmt *statement);
-    Flow runUse(const std::vector<Lexeme> &words);
-    Flow runSet(const std::vector<Lexeme> &words);
-    Flow runPrint(std::string_view statement, const std::vector<Lexeme> &words);
-    Flow runRaiserror(const std::vector<Lexeme> &words);
-    Flow runWaitfor(const std::vector<Lexeme> &words);
     Flow runSimpleSqlite(const char *sql);
     Flow sqliteFailure(int code, const std::string &message);
     Flow stopped();
     // Waits for the client's ATTENTION before a statement (ServerOptions::pauseBeforeLine).
     void pauseForAttention();
 
+    // The stand-in's own T-SQL statements (tsqlstatements.cpp).
+    Flow runUse(const std::vector<Lexeme> &words);
+    Flow runSet(const std::vector<Lexeme> &words);
+    Flow runPrint(std::string_view statement, const std::vector<Lexeme> &words);
+    Flow runRaiserror(const std::vector<Lexeme> &words);
+    Flow runWaitfor(const std::vector<Lexeme> &words);
+
+    // The answer, written by all three (batchrunner.cpp).
     void sendMessage(bool error, int32_t number, uint8_t severity, uint8_t state,
                      const std::string &text, const std::string &procedure = {}, uint32_t line = 0);
     Flow syntaxError(const std::string &near);
@@ -96,10 +101,5 @@ private:
     std::optional<Done> m_pendingDone;
     unsigned m_line = 1;
 };
-
-// "hh:mm[:ss[.mmm]]" as milliseconds, or -1 when malformed or beyond 24 hours.
-long long parseWaitforDelay(const std::string &text);
-// RAISERROR's printf-like formatting: %d %i %u %s %x %o with flags and widths skipped.
-std::string formatRaiserrorText(const std::string &format, const std::vector<Lexeme> &args);
 
 } // namespace standin

@@ -165,6 +165,16 @@ bool nextLexeme(std::string_view s, size_t pos, Lexeme &out)
     return true;
 }
 
+bool isWord(const Lexeme &lexeme, std::string_view word)
+{
+    return lexeme.kind == Lexeme::Word && equalsIgnoringAsciiCase(lexeme.text, word);
+}
+
+bool isPunct(const Lexeme &lexeme, char c)
+{
+    return lexeme.kind == Lexeme::Punct && lexeme.text[0] == c;
+}
+
 std::vector<Lexeme> lex(std::string_view s)
 {
     std::vector<Lexeme> out;

@@ -41,6 +41,9 @@ struct Lexeme {
 std::vector<Lexeme> lex(std::string_view statement);
 // The lexeme at or after `pos` (blanks and comments skipped); false at the end.
 bool nextLexeme(std::string_view text, size_t pos, Lexeme &out);
+// A word of that name, in any letter case; the punctuation character `c`.
+bool isWord(const Lexeme &lexeme, std::string_view word);
+bool isPunct(const Lexeme &lexeme, char c);
 
 // Whether only blanks stand between the start of pos's line and pos.
 bool beginsLine(std::string_view text, size_t pos);

@@ -327,9 +327,10 @@ bool isSyntaxFailure(const std::string &m)
     return sqlServerErrorNumber(m) == 102;
 }
 
-bool isMissingColumnFailure(const std::string &m)
+bool stopsCompilation(const std::string &m)
 {
-    return sqlServerErrorNumber(m) == 207;
+    const int32_t number = sqlServerErrorNumber(m);
+    return number == 207 || number == 195;
 }
 
 std::string syntaxErrorText(const std::string &m, std::string_view sql)

@@ -35,8 +35,11 @@ int32_t sqlServerErrorNumber(const std::string &sqliteMessage);
 
 // A failure of SQLite's parser (syntax error, incomplete input, unrecognized token).
 bool isSyntaxFailure(const std::string &sqliteMessage);
-// A statement that names a column its existing table does not have.
-bool isMissingColumnFailure(const std::string &sqliteMessage);
+// A name SQLite could not resolve that SQL Server's compilation of a batch already fails on,
+// so that no statement of the batch runs: a column missing from a table that exists (207)
+// or an unknown function (195). A missing table is not one: SQL Server resolves it when its
+// statement runs (deferred name resolution).
+bool stopsCompilation(const std::string &sqliteMessage);
 
 // "Incorrect syntax near 'X'." for a failure of SQLite's parser in `sql`.
 std::string syntaxErrorText(const std::string &sqliteMessage, std::string_view sql);

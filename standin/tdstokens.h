@@ -39,6 +39,15 @@ enum DoneStatus : uint16_t {
     DoneAttention = 0x20,
 };
 
+// The statement a DONE token reports on (its CurCmd), for the row counts a client reads.
+enum CurrentCommand : uint16_t {
+    CommandNone = 0,
+    CommandSelect = 0xC1,
+    CommandInsert = 0xC3,
+    CommandDelete = 0xC4,
+    CommandUpdate = 0xC5,
+};
+
 enum class EnvChange : uint8_t { Database = 1, Language = 2, PacketSize = 4, Collation = 7 };
 
 // The collation every text column and the login report (Latin1_General, case-insensitive).

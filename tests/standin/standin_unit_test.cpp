@@ -1,6 +1,5 @@
 // The stand-in's plain functions: batch text lexing, T-SQL argument parsing, error
 // numbers, text conversion, the command line and the browser answer.
-#include "standin/batchrunner.h"
 #include "standin/batchtext.h"
 #include "standin/browserresponder.h"
 #include "standin/commandline.h"
@@ -9,6 +8,7 @@
 #include "standin/textcodec.h"
 #include "standin/tsqlfunctions.h"
 #include "standin/tsqlrewrite.h"
+#include "standin/tsqlstatements.h"
 
 #include <gtest/gtest.h>
 
