@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -92,10 +93,12 @@ void TForm1::BitBtnDoClick()
     }
 
     runjournal::RunFacts journal = journalFactsAtStart();
-    auto *query = new db::DbQuery(this);
+    // Shared with the worker that sends the batch, which outlives this handler when the
+    // program quits during the run.
+    const auto query = std::make_shared<db::DbQuery>();
     // The window returns to its idle state however the run ends: on success, after a caught
     // failure, and while a failure of another kind passes through.
-    const auto runEnd = qScopeGuard([this, query] { endRun(query); });
+    const auto runEnd = qScopeGuard([this, query] { endRun(*query); });
     m_running = true;
     BitBtnDo->setEnabled(false);
     BitBtnSelectFile->setEnabled(false);
@@ -113,9 +116,9 @@ void TForm1::BitBtnDoClick()
 
         // Beside the interface thread: at the loader's cap this reads half a gigabyte. The view's
         // text does not change meanwhile, since the file button waits for the run.
-        const ScriptText &script = Memo1->script();
+        // The worker holds a copy of the script, which shares the view's text.
         command = toolkit::runWhileRepainting(
-            [&script] { return scriptcommand::buildScriptCommand(script); });
+            [script = Memo1->script()] { return scriptcommand::buildScriptCommand(script); });
         batchLineCount = command.lineCount;
         journal.linesSent = command.lineCount;
         journal.droppedLines = command.droppedLines;
@@ -186,13 +189,14 @@ void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsize
     showJournalFailure(written);
 }
 
-void TForm1::endRun(db::DbQuery *query)
+void TForm1::endRun(db::DbQuery &query)
 {
     ProgressBar1->hide();
     QGuiApplication::restoreOverrideCursor();
     BitBtnDo->setEnabled(true);
     BitBtnSelectFile->setEnabled(true);
-    query->close();
-    delete query;
+    // A query a worker still sends (the program quits) closes when the worker lets go of it.
+    if (!toolkit::workersLeftRunning())
+        query.close();
     m_running = false;
 }

@@ -1,7 +1,11 @@
 #include "app/journalcheck.h"
 #include "app/startupwindows.h"
+#include "toolkit/backgroundwork.h"
 #include "toolkit/filesizelimit.h"
 #include "toolkit/guardedapplication.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -21,5 +25,12 @@ int main(int argc, char **argv)
     // popup, hidden until the company list has filled.
     const std::unique_ptr<ProgramWindows> windows = createProgramWindows();
 
-    return app.run(*windows->form1);
+    const int exitCode = app.run(*windows->form1);
+    // Asked to quit while a worker still waited on the server: the worker holds what it
+    // uses, and the program ends without waiting for it or taking down what it still uses.
+    if (toolkit::workersLeftRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

@@ -156,7 +156,7 @@ private:
                                        const db::DbQuery &query);
     void showJournalFailure(const runjournal::AppendResult &written);
     // The end of every run: the window back to its idle state, the command released.
-    void endRun(db::DbQuery *query);
+    void endRun(db::DbQuery &query);
 
     // The creation sequence's steps that talk to the server: the logins, the main
     // connection, the alias table and the default company.

@@ -1,5 +1,6 @@
 #include "toolkit/guardedapplication.h"
 
+#include "toolkit/backgroundwork.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/failure.h"
 
@@ -56,6 +57,8 @@ bool GuardedApplication::guarded(const std::function<void()> &work)
     try {
         work();
         return true;
+    } catch (const WorkLeftRunning &) {
+        return false; // the program is ending: nothing to report
     } catch (...) {
         reportFailure(std::current_exception());
         return false;
