@@ -7,14 +7,23 @@
 #include "connection/serverconnection.h"
 #include "connection/setupfile.h"
 #include "toolkit/backgroundwork.h"
-#include "toolkit/datasource.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/guard.h"
 #include "toolkit/guardedapplication.h"
 
-#include <QScopeGuard>
+#include <functional>
 
 namespace {
+
+// The waits on the server, beside the interface thread while the windows repaint. The work
+// holds copies of what it uses (see db::DbConnection::Wait).
+void waitWhileRepainting(const std::function<void()> &work)
+{
+    toolkit::runWhileRepainting([work] {
+        work();
+        return true;
+    });
+}
 
 // A test connection whose login waits off the interface thread, so that the windows keep
 // painting during the login attempts of the start and of a run (each may wait for the login
@@ -26,13 +35,7 @@ public:
     {
         m_connection.setConnectionString(text);
     }
-    void open() override
-    {
-        toolkit::runWhileRepainting([this] {
-            m_connection.open();
-            return true;
-        });
-    }
+    void open() override { m_connection.open(waitWhileRepainting); }
     void close() override { m_connection.close(); }
 
 private:
@@ -91,24 +94,15 @@ void TForm1::runServerStepsAfterFirstShow()
 
 void TForm1::openMainConnection()
 {
-    // Nothing on the interface thread hears of the connection while it logs in.
-    toolkit::runWhileRepainting([this] {
-        ADOConnection1->open();
-        return true;
-    });
+    // The login waits on a worker thread; the connection and its listeners hear of it here.
+    ADOConnection1->open(waitWhileRepainting);
 }
 
 void TForm1::openAliasTable()
 {
-    // The table is filled on the worker thread. Until it has been read whole the data source
-    // lets go of it, so that no control on the interface thread looks at it or hears of it
-    // meanwhile; taken back, it tells the controls once.
-    DataSource1->setDataSet(nullptr);
-    const auto takeBack = qScopeGuard([this] { DataSource1->setDataSet(ADOTable1); });
-    toolkit::runWhileRepainting([this] {
-        ADOTable1->open();
-        return true;
-    });
+    // The rows are read on a worker thread and installed here, on the interface thread,
+    // which tells the controls.
+    ADOTable1->open(waitWhileRepainting);
 }
 
 bool TForm1::ReadSetupFile(db::ConnectionParams &params)

@@ -31,7 +31,7 @@ SQLULEN odbcIsolation(IsolationLevel level)
 } // namespace
 
 DbConnection::DbConnection(QObject *parent)
-    : QObject(parent), m_session(std::make_unique<OdbcSession>())
+    : QObject(parent), m_session(std::make_shared<OdbcSession>())
 {
 }
 
@@ -45,14 +45,20 @@ void DbConnection::setConnectionString(const QString &connectionString)
     m_connectionString = connectionString;
 }
 
-void DbConnection::open()
+void DbConnection::open(const Wait &wait)
 {
     if (isOpen())
         return;
     const OdbcConnectionString odbc = buildOdbcConnectionString(
         m_connectionString, configuredOdbcDriver(), m_provider, configuredEncryption());
-    m_session->connect(odbc, m_connectionTimeout, odbcIsolation(m_isolationLevel),
-                       m_commandTimeout);
+    // The login works on a session of its own and the values it was given; the connection
+    // takes the session once it is logged in.
+    auto session = std::make_shared<OdbcSession>();
+    wait([session, odbc, loginTimeout = m_connectionTimeout,
+          isolation = odbcIsolation(m_isolationLevel), commandTimeout = m_commandTimeout] {
+        session->connect(odbc, loginTimeout, isolation, commandTimeout);
+    });
+    m_session = std::move(session);
     Q_EMIT opened();
 }
 
@@ -61,7 +67,11 @@ void DbConnection::close()
     if (!isOpen())
         return;
     Q_EMIT aboutToClose();
-    m_session->disconnect();
+    // A session still held by a query left running (the program quits) is not cut from
+    // under it: it disconnects when that query lets go of it.
+    if (m_session.use_count() == 1)
+        m_session->disconnect();
+    m_session = std::make_shared<OdbcSession>();
 }
 
 bool DbConnection::isOpen() const
@@ -69,18 +79,23 @@ bool DbConnection::isOpen() const
     return m_session->isConnected();
 }
 
-RowSet DbConnection::query(const QString &sql)
+RowSet DbConnection::query(const QString &sql, const Wait &wait)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("The connection is not open."));
+    const std::shared_ptr<OdbcSession> session = m_session;
+    auto rows = std::make_shared<RowSet>();
     try {
-        return m_session->query(sql, m_commandTimeout);
+        wait([session, sql, commandTimeout = m_commandTimeout, rows] {
+            *rows = session->query(sql, commandTimeout);
+        });
     } catch (const DbError &) {
         // A link that broke has closed the session: the tables on it close too.
-        if (!m_session->isConnected())
+        if (session == m_session && !session->isConnected())
             Q_EMIT aboutToClose();
         throw;
     }
+    return std::move(*rows);
 }
 
 } // namespace db

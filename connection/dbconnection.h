@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -23,9 +24,19 @@ enum class IsolationLevel {
 // A connection to SQL Server through ODBC, configured like the OLE DB connection it
 // replaces: set an OLE DB style connection string, then open. No login dialog is ever
 // shown, whatever loginPrompt says. Failures throw DbError.
+//
+// The waits on the server (the login, a query) can be handed to a worker thread through a
+// Wait; the connection and its listeners hear of the outcome on the calling thread only.
 class DbConnection : public QObject, public ConnectionAttempt {
     Q_OBJECT
 public:
+    // Runs `work` and returns when it has ended, passing on what it throws: in place, or on
+    // a worker thread while the caller's windows repaint. The work touches no QObject and
+    // holds what it uses, so it may outlive the call when the program quits meanwhile
+    // (the Wait then throws).
+    using Wait = std::function<void(const std::function<void()> &work)>;
+    static void waitInPlace(const std::function<void()> &work) { work(); }
+
     explicit DbConnection(QObject *parent = nullptr);
     ~DbConnection() override; // closes first
 
@@ -57,16 +68,21 @@ public:
     void setConnectionString(const QString &connectionString) override;
     QString connectionString() const { return m_connectionString; }
 
-    // Translates the string for the configured ODBC driver and logs in. Opening an open
+    // Translates the string for the configured ODBC driver and logs in, the login's wait
+    // handed to `wait`; `opened` is emitted on the calling thread. Opening an open
     // connection does nothing.
-    void open() override;
+    void open() override { open(waitInPlace); }
+    void open(const Wait &wait);
     // Closes the tables on this connection, then the connection; closing a closed one does
-    // nothing.
+    // nothing. A query left running by a quitting program keeps its session until it ends.
     void close() override;
     bool isOpen() const;
 
-    // Runs `sql` on this connection and reads every row of its first result set.
-    RowSet query(const QString &sql);
+    // Runs `sql` on this connection and reads every row of its first result set, the wait
+    // handed to `wait`. A link found broken closes the connection (and its tables) here, on
+    // the calling thread.
+    RowSet query(const QString &sql) { return query(sql, waitInPlace); }
+    RowSet query(const QString &sql, const Wait &wait);
 
 Q_SIGNALS:
     void opened();
@@ -80,7 +96,8 @@ private:
     IsolationLevel m_isolationLevel = IsolationLevel::Unspecified;
     int m_connectionTimeout = 15;
     QString m_connectionString;
-    std::unique_ptr<OdbcSession> m_session;
+    // Shared with the work of a wait, which may outlive a call when the program quits.
+    std::shared_ptr<OdbcSession> m_session;
 };
 
 } // namespace db

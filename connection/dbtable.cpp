@@ -28,7 +28,7 @@ void DbTable::setConnection(DbConnection *connection)
         QObject::connect(m_connection, &DbConnection::aboutToClose, this, &DbTable::close);
 }
 
-void DbTable::open()
+void DbTable::open(const DbConnection::Wait &wait)
 {
     if (m_active)
         return;
@@ -36,9 +36,9 @@ void DbTable::open()
         throw DbError(QStringLiteral("The table '%1' has no connection.").arg(m_tableName));
     if (m_tableName.trimmed().isEmpty())
         throw DbError(QStringLiteral("The table has no name."));
-    m_connection->open();
+    m_connection->open(wait);
     RowSet rows =
-        m_connection->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(m_tableName));
+        m_connection->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(m_tableName), wait);
     beginResetModel();
     m_rows = std::move(rows);
     m_active = true;

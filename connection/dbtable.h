@@ -27,8 +27,10 @@ public:
 
     // Reads every row in the server's order (opening the connection if it is closed); the
     // first row becomes current, none when the table is empty. Throws DbError. Opening an
-    // open table does nothing.
-    void open();
+    // open table does nothing. The waits on the server go to `wait` (see DbConnection);
+    // the rows read are installed, and the table's listeners told, on the calling thread.
+    void open() { open(DbConnection::waitInPlace); }
+    void open(const DbConnection::Wait &wait);
     // Closing a closed table does nothing.
     void close();
 

@@ -1,6 +1,12 @@
 // The database service's table against the stand-in server.
 #include "dbservicefixture.h"
 
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <thread>
+
 namespace {
 
 // --- table ------------------------------------------------------------------------------
@@ -34,6 +40,67 @@ TEST_F(DbTableTest, OpenReadsEveryRowInTheServersOrder)
     EXPECT_EQ(m_table.valueText(4, 1), QString()); // NULL reads as empty text
     EXPECT_EQ(m_table.currentRow(), 0);
     EXPECT_EQ(m_table.fieldText(QStringLiteral("DatabaseNames")), QStringLiteral("Zarvo3"));
+}
+
+// A wait that runs each wait's work on a thread of its own, as the window's does, and counts
+// the threads it ran.
+struct WaitOnAnotherThread {
+    std::shared_ptr<int> works = std::make_shared<int>(0);
+
+    void operator()(const std::function<void()> &work) const
+    {
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        ++*works;
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+};
+
+TEST_F(DbTableTest, TheServerIsAwaitedOnAWorkerAndTheRowsInstalledOnTheCallingThread)
+{
+    m_connection.close();
+    QThread *const caller = QThread::currentThread();
+    QList<QThread *> heardOn;
+    const auto hear = [&] { heardOn << QThread::currentThread(); };
+    // Direct connections: each listener runs on the thread that emits.
+    QObject::connect(&m_connection, &db::DbConnection::opened, &m_table, hear,
+                     Qt::DirectConnection);
+    QObject::connect(&m_table, &QAbstractItemModel::modelAboutToBeReset, &m_table, hear,
+                     Qt::DirectConnection);
+    QObject::connect(&m_table, &QAbstractItemModel::modelReset, &m_table, hear,
+                     Qt::DirectConnection);
+    QObject::connect(&m_table, &toolkit::DataSet::activeChanged, &m_table, hear,
+                     Qt::DirectConnection);
+    QObject::connect(&m_table, &toolkit::DataSet::currentRowChanged, &m_table, hear,
+                     Qt::DirectConnection);
+
+    const WaitOnAnotherThread wait;
+    m_table.open(wait);
+
+    EXPECT_EQ(*wait.works, 2); // the login and the read
+    ASSERT_GE(heardOn.size(), 4);
+    EXPECT_EQ(heardOn, QList<QThread *>(heardOn.size(), caller));
+    ASSERT_EQ(m_table.rowCount(), 5);
+    EXPECT_EQ(m_table.fieldText(QStringLiteral("DatabaseNames")), QStringLiteral("Zarvo3"));
+}
+
+TEST_F(DbTableTest, AReadThatFailsOnAWorkerLeavesTheTableClosed)
+{
+    m_table.setTableName(QStringLiteral("NoSuchTable"));
+    QSignalSpy reset(&m_table, &QAbstractItemModel::modelReset);
+    const WaitOnAnotherThread wait;
+    EXPECT_THROW(m_table.open(wait), db::DbError);
+    EXPECT_FALSE(m_table.isActive());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(m_connection.isOpen());
 }
 
 TEST_F(DbTableTest, PersianValuesArriveIntact)
