@@ -10,6 +10,8 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/failure.h"
 
+#include <memory>
+
 namespace {
 
 // A field of the alias table's current row, or empty text when the table cannot give it:
@@ -47,10 +49,14 @@ void TForm1::recordSending(runjournal::RunFacts &journal)
     journal.login = m_lastLogin;
     // Beside the interface thread: an append may wait for another program's lock, and a
     // flush to a network folder takes its time. The facts are this run's, not the window's.
-    toolkit::runWhileRepainting([&journal] {
-        runjournal::recordSending(journal);
+    // The worker holds its own copy, which it may outlive this run with when the program
+    // quits; what the record adds to the facts comes back here.
+    const auto facts = std::make_shared<runjournal::RunFacts>(journal);
+    toolkit::runWhileRepainting([facts] {
+        runjournal::recordSending(*facts);
         return true;
     });
+    journal = std::move(*facts);
 }
 
 runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
@@ -63,8 +69,8 @@ runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
     while (!journal.outcome.isEmpty() && journal.outcome.last().isEmpty())
         journal.outcome.removeLast();
     journal.report = query.report();
-    const runjournal::RunFacts &facts = journal;
-    return toolkit::runWhileRepainting([&facts] { return runjournal::recordRun(facts); });
+    // A copy the worker holds (see recordSending).
+    return toolkit::runWhileRepainting([facts = journal] { return runjournal::recordRun(facts); });
 }
 
 void TForm1::showJournalFailure(const runjournal::AppendResult &written)
