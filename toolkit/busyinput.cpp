@@ -5,9 +5,13 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include <array>
+#include <optional>
 
 namespace toolkit {
 
@@ -100,35 +104,82 @@ private:
     }
 };
 
-// Throws away the window system's input events that were made before the last busy time
+// Throws away the presses (keys, buttons, touches) that were made before the last busy time
 // ended, whenever they arrive: those the program reads only after it (its interface thread
 // was blocked, not waiting in an event loop, or the window system was slow to hand them
-// over) carry their old time stamps. Lives as long as the application, once a busy time has
-// ended where the window system has a clock.
+// over) carry their old time stamps. The window system's own event is let through, so that
+// Qt's record of time, focus and held buttons stays true; the press it becomes is what no
+// control gets. Releases and moves go through: a release without its press starts nothing.
+// Lives as long as the application, once a busy time has ended where the window system has
+// a clock.
 class LateInputDropper : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit LateInputDropper(QCoreApplication *app) : QObject(app)
     {
         app->installNativeEventFilter(this);
+        app->installEventFilter(this);
     }
 
     void setBusyEnd(quint32 time) { m_busyEnd = time; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        const std::optional<quint32> made = inputclock::inputTime(eventType, message);
-        return made && inputclock::notLaterThan(*made, m_busyEnd);
+        const std::optional<quint32> made = inputclock::pressTime(eventType, message);
+        if (made && inputclock::notLaterThan(*made, m_busyEnd)) {
+            m_stalePresses[m_nextStale] = *made;
+            m_nextStale = (m_nextStale + 1) % kRemembered;
+        }
+        return false;
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            break;
+        default:
+            return false;
+        }
+        if (!event->spontaneous() || !isStale(static_cast<QInputEvent *>(event)->timestamp()))
+            return false;
+        // An accepted override keeps the key from a shortcut; the key press that follows
+        // is thrown away here too.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return true;
     }
 
 private:
+    static constexpr int kRemembered = 64;
+
+    bool isStale(quint64 timestamp) const
+    {
+        for (const std::optional<quint32> &stale : m_stalePresses) {
+            if (stale && *stale == quint32(timestamp))
+                return true;
+        }
+        return false;
+    }
+
     quint32 m_busyEnd = 0;
+    // The time stamps of the latest stale presses the window system sent.
+    std::array<std::optional<quint32>, kRemembered> m_stalePresses{};
+    int m_nextStale = 0;
 };
 
 int g_depth = 0;
 InputDiscarder *g_discarder = nullptr;
 QPointer<LateInputDropper> g_lateInputDropper; // gone with the application
 
-// From now on, input made until now is thrown away also when it arrives later.
+// From now on, presses made until now are thrown away also when they arrive later.
 void dropInputMadeUntilNow()
 {
     const std::optional<quint32> end = inputclock::now();

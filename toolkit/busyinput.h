@@ -11,7 +11,7 @@ namespace toolkit {
 //
 // When the last one ends, the input the window system has sent until then is collected and
 // thrown away too, and where the window system stamps its input with its own clock (X11,
-// Windows), every input event made before that end is thrown away whenever it arrives: the
+// Windows), every press made before that end is thrown away whenever it arrives: the
 // interface thread may have been blocked rather than waiting in an event loop, and input
 // queued meanwhile reaches the program only later. So a click made while busy never reaches
 // a control that is enabled after it. Lives on the user-interface thread; may be nested.

@@ -33,23 +33,41 @@ std::optional<quint32> now()
 
 namespace {
 
-bool isUserInput(UINT message)
+bool isPress(UINT message)
 {
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_TOUCH ||
-           (message >= 0x0245 && message <= 0x024F) || // WM_POINTER...
-           message == WM_GESTURE;
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCXBUTTONDOWN:
+    case 0x0246: // WM_POINTERDOWN
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
-std::optional<quint32> inputTime(const QByteArray &eventType, void *message)
+std::optional<quint32> pressTime(const QByteArray &eventType, void *message)
 {
     if (eventType != "windows_generic_MSG" && eventType != "windows_dispatcher_MSG")
         return std::nullopt;
     const MSG *msg = static_cast<const MSG *>(message);
-    if (!isUserInput(msg->message))
+    if (!isPress(msg->message))
         return std::nullopt;
     return quint32(msg->time);
 }
@@ -139,12 +157,12 @@ XServerClock *serverClock()
     return &clock;
 }
 
-// XInput 2 events a user's device makes: keys, buttons and motion (2 to 6), their raw
-// forms and touches (13 to 20), raw touches (22 to 24), pinch and swipe gestures (27 to 32).
-bool isXInputUserInput(int eventType)
+// XInput 2 presses: a key (2), a button (4), a touch begun (18), a pinch or swipe begun
+// (27, 30).
+bool isXInputPress(int eventType)
 {
-    return (eventType >= 2 && eventType <= 6) || (eventType >= 13 && eventType <= 20) ||
-           (eventType >= 22 && eventType <= 24) || (eventType >= 27 && eventType <= 32);
+    return eventType == 2 || eventType == 4 || eventType == 18 || eventType == 27 ||
+           eventType == 30;
 }
 
 } // namespace
@@ -155,24 +173,21 @@ std::optional<quint32> now()
     return clock ? clock->now() : std::nullopt;
 }
 
-std::optional<quint32> inputTime(const QByteArray &eventType, void *message)
+std::optional<quint32> pressTime(const QByteArray &eventType, void *message)
 {
     if (eventType != "xcb_generic_event_t")
         return std::nullopt;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     switch (event->response_type & 0x7f) {
     case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
     case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-    case XCB_MOTION_NOTIFY:
-        // The five share one layout.
+        // The two share one layout.
         return reinterpret_cast<const xcb_key_press_event_t *>(event)->time;
     case XCB_GE_GENERIC: {
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
         const XServerClock *clock = serverClock();
         if (!clock || generic->extension != clock->xinputOpcode() ||
-            !isXInputUserInput(generic->event_type))
+            !isXInputPress(generic->event_type))
             return std::nullopt;
         // Every XInput 2 event has its time after its type and device, at byte 12.
         quint32 time = 0;
@@ -191,7 +206,7 @@ std::optional<quint32> now()
     return std::nullopt;
 }
 
-std::optional<quint32> inputTime(const QByteArray &, void *)
+std::optional<quint32> pressTime(const QByteArray &, void *)
 {
     return std::nullopt;
 }

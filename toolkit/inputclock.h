@@ -18,9 +18,11 @@ namespace toolkit::inputclock {
 std::optional<quint32> now();
 
 // When the native event `message` of type `eventType` (as a native event filter receives
-// them) was made, if it is user input: a key, a mouse button, a pointer move, a touch or a
-// gesture. None for every other event and where there is no clock.
-std::optional<quint32> inputTime(const QByteArray &eventType, void *message);
+// them) was made, if it is a press: a key or mouse button pressed, a touch or gesture
+// begun, what starts an action. None for every other event (releases, moves, which the
+// window system's own bookkeeping of held keys and buttons needs) and where there is no
+// clock.
+std::optional<quint32> pressTime(const QByteArray &eventType, void *message);
 
 // Whether `time` is not later than `reference` on the wrapping clock (the two lie within
 // 24 days of each other).

@@ -209,21 +209,7 @@ TEST_F(RealInput, ClicksWhileTheInterfaceThreadIsBlockedInALoadDoNothingAfterwar
                              QStringLiteral("click"), QStringLiteral("1")}));
         EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     });
-    // The path typed into the dialog's name box and Return, as a user opens it.
-    closer.then([&](QWidget *modal) {
-        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        QTimer::singleShot(60000, modal, [modal] { modal->close(); }); // a net only
-        EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                             QString::number(modal->winId())}));
-        EXPECT_TRUE(xdotool(clickOn(name)));
-        EXPECT_TRUE(xdotool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), script}));
-        // Whether or not the list of matching names comes up, Return then takes the path.
-        static_cast<void>(
-            QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000));
-        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    });
+    closer.then(answerFileDialog(script));
     QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
 
     ASSERT_TRUE(madeWhileBlocked) << "the script was not loaded";

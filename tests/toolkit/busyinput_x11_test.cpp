@@ -17,8 +17,8 @@
 
 namespace {
 
-using toolkit::inputclock::inputTime;
 using toolkit::inputclock::now;
+using toolkit::inputclock::pressTime;
 
 const QByteArray kXcbEvent("xcb_generic_event_t");
 
@@ -156,8 +156,8 @@ TEST_F(LateInput, ALaterBusyTimeMovesTheLine)
     EXPECT_EQ(clicks, 2);
 }
 
-// Which native events count as input, and their stamps, read from the event's own bytes.
-TEST(InputTime, IsReadFromKeysButtonsMotionAndTheirXInputForms)
+// Which native events count as presses, and their stamps, read from the event's own bytes.
+TEST(PressTime, IsReadFromKeyAndButtonPressesAndTheirXInputForms)
 {
     const XConnection x;
     const int xinput = x.xinputOpcode();
@@ -174,17 +174,18 @@ TEST(InputTime, IsReadFromKeysButtonsMotionAndTheirXInputForms)
     const quint32 stamp = 0x89abcdef;
     const Case cases[] = {
         {"key press", XCB_KEY_PRESS, 0, 0, stamp},
-        {"key release", XCB_KEY_RELEASE, 0, 0, stamp},
         {"button press", XCB_BUTTON_PRESS, 0, 0, stamp},
-        {"button release, sent by a client", XCB_BUTTON_RELEASE | 0x80, 0, 0, stamp},
-        {"motion", XCB_MOTION_NOTIFY, 0, 0, stamp},
+        {"button press, sent by a client", XCB_BUTTON_PRESS | 0x80, 0, 0, stamp},
+        {"key release", XCB_KEY_RELEASE, 0, 0, std::nullopt},
+        {"button release", XCB_BUTTON_RELEASE, 0, 0, std::nullopt},
+        {"motion", XCB_MOTION_NOTIFY, 0, 0, std::nullopt},
         {"enter", XCB_ENTER_NOTIFY, 0, 0, std::nullopt},
         {"focus in", XCB_FOCUS_IN, 0, 0, std::nullopt},
         {"property change", XCB_PROPERTY_NOTIFY, 0, 0, std::nullopt},
         {"XInput key press", XCB_GE_GENERIC, xinput, 2, stamp},
         {"XInput button press", XCB_GE_GENERIC, xinput, 4, stamp},
-        {"XInput button release", XCB_GE_GENERIC, xinput, 5, stamp},
-        {"XInput motion", XCB_GE_GENERIC, xinput, 6, stamp},
+        {"XInput button release", XCB_GE_GENERIC, xinput, 5, std::nullopt},
+        {"XInput motion", XCB_GE_GENERIC, xinput, 6, std::nullopt},
         {"XInput touch begin", XCB_GE_GENERIC, xinput, 18, stamp},
         {"XInput enter", XCB_GE_GENERIC, xinput, 7, std::nullopt},
         {"XInput device change", XCB_GE_GENERIC, xinput, 1, std::nullopt},
@@ -201,12 +202,12 @@ TEST(InputTime, IsReadFromKeysButtonsMotionAndTheirXInputForms)
         } else {
             std::memcpy(bytes + 4, &stamp, sizeof stamp);
         }
-        EXPECT_EQ(inputTime(kXcbEvent, bytes), c.expected) << c.name;
-        EXPECT_EQ(inputTime(QByteArray("windows_generic_MSG"), bytes), std::nullopt) << c.name;
+        EXPECT_EQ(pressTime(kXcbEvent, bytes), c.expected) << c.name;
+        EXPECT_EQ(pressTime(QByteArray("windows_generic_MSG"), bytes), std::nullopt) << c.name;
     }
 }
 
-TEST(InputTime, ComparesAcrossTheClocksWrap)
+TEST(PressTime, ComparesAcrossTheClocksWrap)
 {
     using toolkit::inputclock::notLaterThan;
     EXPECT_TRUE(notLaterThan(100, 100));
