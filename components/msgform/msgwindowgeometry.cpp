@@ -25,24 +25,30 @@ int heightShowingText(int formulaHeight, int textHeight, int frameHeight)
 }
 
 MessageFit fitMessage(QSize textSize, const std::function<int(int width)> &heightWrappedAt,
-                      int pictureStripWidth, int formulaHeight, int frameHeight, QSize workArea)
+                      int pictureStripWidth, int formulaHeight, int frameHeight, QSize workArea,
+                      int scrollBarWidth)
 {
     const int naturalWidth = windowWidth(textSize.width(), pictureStripWidth);
     const int naturalHeight = heightShowingText(formulaHeight, textSize.height(), frameHeight);
     if (naturalWidth <= workArea.width() && naturalHeight <= workArea.height())
         return {{naturalWidth, naturalHeight}, false};
-    const int width = std::min(naturalWidth, workArea.width());
-    const int textHeight = naturalWidth > width
-                               ? heightWrappedAt(wrappedTextWidth(width, pictureStripWidth))
-                               : textSize.height();
+    const int width = std::min(naturalWidth + scrollBarWidth, workArea.width());
+    const int wrapWidth = wrappedTextWidth(width, pictureStripWidth, scrollBarWidth);
+    const int textHeight =
+        wrapWidth < textSize.width() ? heightWrappedAt(wrapWidth) : textSize.height();
     const int height =
         std::min(heightShowingText(formulaHeight, textHeight, frameHeight), workArea.height());
     return {{width, height}, true};
 }
 
-int wrappedTextWidth(int windowWidth, int pictureStripWidth)
+int textBoxWidth(int windowWidth, int pictureStripWidth)
 {
-    return std::max(1, windowWidth - pictureStripWidth - 2 * kLabelLeft);
+    return std::max(0, windowWidth - pictureStripWidth - 2 * kLabelLeft);
+}
+
+int wrappedTextWidth(int windowWidth, int pictureStripWidth, int scrollBarWidth)
+{
+    return std::max(1, textBoxWidth(windowWidth, pictureStripWidth) - scrollBarWidth);
 }
 
 QPoint keptInside(QRect area, QRect window)

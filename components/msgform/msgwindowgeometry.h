@@ -35,9 +35,11 @@ int windowHeight(int fontHeight, int lineCount);
 int heightShowingText(int formulaHeight, int textHeight, int frameHeight = 0);
 
 // A message too long for the screen. The window keeps the sizes above when it fits the
-// screen's work area. Otherwise it takes at most the work area's width, its lines wrapping
-// in the room left beside the picture strip, and at most the work area's height, its text
-// scrolling: the window, its text and its buttons always lie on the screen.
+// screen's work area. Otherwise its text is shown in a box that scrolls, with its vertical
+// scroll bar always there: the window takes at most the work area's width (the scroll bar's
+// too, where there is room), its lines wrapping in the room left beside the picture strip
+// and the scroll bar, and at most the work area's height: the window, its text and its
+// buttons always lie on the screen.
 struct MessageFit {
     QSize window;             // outer size
     bool textBounded = false; // the text is shown wrapped, in a box that scrolls
@@ -45,13 +47,19 @@ struct MessageFit {
 
 // `textSize`: the widest line and the height of all lines, unwrapped; `heightWrappedAt`:
 // the height of the text wrapped at a given width. `formulaHeight` and `frameHeight` as
-// for heightShowingText.
+// for heightShowingText; `scrollBarWidth`: the text box's vertical scroll bar.
 MessageFit fitMessage(QSize textSize, const std::function<int(int width)> &heightWrappedAt,
-                      int pictureStripWidth, int formulaHeight, int frameHeight, QSize workArea);
+                      int pictureStripWidth, int formulaHeight, int frameHeight, QSize workArea,
+                      int scrollBarWidth);
 
-// The width the text has when wrapped in a window `windowWidth` wide: what is left
-// beside the picture strip and the gaps of 10 on either side of the text.
-int wrappedTextWidth(int windowWidth, int pictureStripWidth);
+// The text box of a bounded message in a window `windowWidth` wide: what is left beside
+// the picture strip and the gaps of 10 on either side of the text.
+int textBoxWidth(int windowWidth, int pictureStripWidth);
+
+// The width its lines wrap at: the text box less its scroll bar. Wrapped at the box's
+// whole width, a line would be laid out wider than the room the box shows once its scroll
+// bar is there, and the box would scroll it sideways, cutting its first letter.
+int wrappedTextWidth(int windowWidth, int pictureStripWidth, int scrollBarWidth);
 
 // Top-left corner for `window` that keeps it inside `area`: its own when it lies inside,
 // moved in as little as needed otherwise; a window larger than the area starts at the

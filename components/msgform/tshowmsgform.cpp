@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -97,6 +99,16 @@ void TShowMsgForm::createControls()
     m_msgText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_msgText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_msgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so that the lines wrap at the one width the window was fitted for
+    // (msgwindow::wrappedTextWidth).
+    m_msgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The lines wrap at the box's width, so there is nothing to scroll sideways to; but Qt's
+    // plain text layout counts 8 pixels for the cursor after every line, and a line within
+    // that of the width (a long word wrapped anywhere fills each line) would let the box
+    // scroll a few pixels sideways, cutting the first letter of every line.
+    QScrollBar *sideways = m_msgText->horizontalScrollBar();
+    connect(sideways, &QScrollBar::rangeChanged, sideways,
+            [sideways] { sideways->setRange(0, 0); });
     m_msgText->setBackgroundVisible(false);
     m_msgText->viewport()->setAutoFillBackground(false);
     m_msgText->document()->setDocumentMargin(0);
@@ -218,8 +230,7 @@ void TShowMsgForm::layoutStrips()
     const int textAreaHeight = std::max(0, h - kTopStripHeight - kButtonStripHeight);
     m_panelImage->setGeometry(w - stripWidth, kTopStripHeight, stripWidth, textAreaHeight);
     if (m_textBounded)
-        m_msgText->setGeometry(kLabelLeft, kLabelTop, std::max(0, w - stripWidth - 2 * kLabelLeft),
-                               textAreaHeight);
+        m_msgText->setGeometry(kLabelLeft, kLabelTop, textBoxWidth(w, stripWidth), textAreaHeight);
 }
 
 void TShowMsgForm::setPictureStripWidth(int width)
@@ -315,9 +326,11 @@ void TShowMsgForm::configure(TMsgForm &component)
 
 MessageFit TShowMsgForm::fitText(int frameHeight) const
 {
+    const int scrollBarWidth =
+        m_msgText->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_msgText);
     return fitMessage(
         m_msgLabel->size(), [this](int width) { return textHeightWrappedAt(width); },
-        m_panelImage->width(), m_formulaHeight, frameHeight, workArea().size());
+        m_panelImage->width(), m_formulaHeight, frameHeight, workArea().size(), scrollBarWidth);
 }
 
 int TShowMsgForm::textHeightWrappedAt(int width) const

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -23,11 +24,18 @@ QString serverError(int length)
     return text;
 }
 
+// A path or a value the server quotes whole: one word with no place to break.
+QString unbreakableToken(int length)
+{
+    return QStringLiteral("'") + QString(length - 2, QLatin1Char('X')) + QStringLiteral("'");
+}
+
 struct LongCase {
     const char *name;
     int length;
     bool screenCenter;
     bool screen640;
+    bool oneToken = false;
 };
 
 void PrintTo(const LongCase &c, std::ostream *out)
@@ -41,7 +49,7 @@ class LongError : public ::testing::TestWithParam<LongCase> {};
 TEST_P(LongError, LiesWithinTheScreenWithItsButtonAndItsWholeTextReadable)
 {
     const LongCase c = GetParam();
-    const QString error = serverError(c.length);
+    const QString error = c.oneToken ? unbreakableToken(c.length) : serverError(c.length);
     TMsgForm form;
     form.setMsgPicType(TMsgPicType::Error);
     form.setScreenCenter(c.screenCenter);
@@ -71,12 +79,19 @@ TEST_P(LongError, LiesWithinTheScreenWithItsButtonAndItsWholeTextReadable)
             EXPECT_GE(textBox.left(), 0);
             EXPECT_LE(textBox.right(), window.findChild<QWidget *>("PanelImage")->x());
             EXPECT_LE(textBox.bottom(), window.findChild<QWidget *>("Panel1")->y());
-            // No line is cut: every line of the wrapped text fits the box's width.
+            // No line is cut: the box never scrolls sideways, and every line of the wrapped
+            // text lies within the part of the box it shows.
+            EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(text->horizontalScrollBar()->value(), 0);
             for (QTextBlock block = text->document()->begin(); block.isValid();
                  block = block.next()) {
                 const QTextLayout *layout = block.layout();
-                for (int i = 0; i < layout->lineCount(); ++i)
-                    ASSERT_LE(layout->lineAt(i).naturalTextWidth(), text->viewport()->width());
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    ASSERT_GE(line.x(), 0) << "block " << block.blockNumber() << " line " << i;
+                    ASSERT_LE(line.x() + line.naturalTextWidth(), text->viewport()->width())
+                        << "block " << block.blockNumber() << " line " << i;
+                }
             }
 
             // The whole text is there, and can be selected and copied.
@@ -97,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LongCase{"TwoThousandIn640", 2000, true, true},
                       LongCase{"HundredThousandIn640", 100000, true, true},
                       LongCase{"TwoThousandAtLeftMsgTopMsg", 2000, false, false},
-                      LongCase{"HundredThousandAtLeftMsgTopMsg", 100000, false, false}),
+                      LongCase{"HundredThousandAtLeftMsgTopMsg", 100000, false, false},
+                      LongCase{"TwoThousandAsOneWordCentred", 2000, true, false, true},
+                      LongCase{"TwoThousandAsOneWordIn640", 2000, true, true, true},
+                      LongCase{"HundredThousandAsOneWordAtLeftMsgTopMsg", 100000, false, false,
+                               true}),
     [](const ::testing::TestParamInfo<LongCase> &info) { return info.param.name; });
 
 TEST(LongError, AMessageThatFitsKeepsItsLabelAndItsSize)

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TallTextCase{20, 13, 328})); // Tahoma's own lines never grow it
 
 // A message too long for the screen: the wrapped height is that of a text of `textWidth`
-// pixels broken into lines of the given width, 15 pixels each.
+// pixels broken into lines of the given width, 15 pixels each. The text box's scroll bar
+// is 14 wide.
+constexpr int kScrollBar = 14;
+
 struct FitCase {
     const char *name;
     QSize text; // widest line, all lines' height
@@ -65,8 +68,8 @@ TEST_P(FitToWorkArea, KeepsTheWindowOnTheScreen)
 {
     const FitCase c = GetParam();
     const auto wrapped = [&c](int width) { return (c.text.width() + width - 1) / width * 15; };
-    const MessageFit fit =
-        fitMessage(c.text, wrapped, c.strip, c.formulaHeight, c.frameHeight, c.workArea);
+    const MessageFit fit = fitMessage(c.text, wrapped, c.strip, c.formulaHeight, c.frameHeight,
+                                      c.workArea, kScrollBar);
     EXPECT_EQ(fit.window, c.window);
     EXPECT_EQ(fit.textBounded, c.bounded);
     EXPECT_LE(fit.window.width(), c.workArea.width());
@@ -80,14 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"Fits", {130, 15}, 53, 119, 0, {1280, 770}, {203, 119}, false},
         FitCase{"FitsExactly", {1207, 15}, 53, 119, 0, {1280, 770}, {1280, 119}, false},
         // One pixel wider: the window takes the work area's width, the line wraps in the
-        // 1280 - 53 - 20 = 1207 pixels beside the picture, into two lines of 15.
+        // 1280 - 53 - 20 - 14 = 1193 pixels beside the picture and the scroll bar, into two
+        // lines of 15.
         FitCase{"WrapsOnePixelOver", {1208, 15}, 53, 119, 0, {1280, 770}, {1280, 119}, true},
-        // 2,000 characters of about 8 pixels: 16,000 / 1,207 gives 14 lines, 210 pixels.
+        // 2,000 characters of about 8 pixels: 16,000 / 1,193 gives 14 lines, 210 pixels.
         FitCase{"WrapsALongError", {16000, 45}, 53, 141, 0, {1280, 770}, {1280, 263}, true},
+        // 15,600 / 1,193 gives 14 lines; wrapped as if the box had no scroll bar
+        // (15,600 / 1,207) it would be 13, and the last would lie under the buttons.
+        FitCase{"WrapsBesideTheScrollBar", {15600, 45}, 53, 141, 0, {1280, 770}, {1280, 263}, true},
         // 100,000 characters: far taller than the screen; the text scrolls.
         FitCase{"ScrollsAHugeError", {800000, 45}, 53, 141, 0, {1280, 770}, {1280, 770}, true},
-        // Many short lines: as wide as they are, as high as the screen.
-        FitCase{"ScrollsManyLines", {300, 3000}, 20, 2308, 0, {1280, 770}, {340, 770}, true},
+        // Many short lines: as wide as they are and their scroll bar, as high as the screen.
+        FitCase{"ScrollsManyLines", {300, 3000}, 20, 2308, 0, {1280, 770}, {354, 770}, true},
         // The frame counts in the height a text needs.
         FitCase{"FrameCounted", {16000, 45}, 53, 141, 21, {1280, 770}, {1280, 284}, true}),
     [](const ::testing::TestParamInfo<FitCase> &info) { return info.param.name; });
