@@ -277,9 +277,12 @@ TEST_F(RealInput, APathTypedIntoTheFileDialogLeavesNoWindowBehind)
         ASSERT_NE(name, nullptr);
         // A net under the test only: a dialog the keys never reach fails it, not hangs it.
         QTimer::singleShot(60000, modal, [modal] { modal->close(); });
-        // The keys go to the window with the focus, which a user gives the dialog.
-        EXPECT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                             QString::number(modal->winId())}));
+        // The keys go to the window with the focus, which a user gives the dialog. Under a
+        // window manager the dialog is viewable only once the manager has mapped it, and
+        // focusing it before then fails: try until it takes.
+        const QStringList focusDialog{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                      QString::number(modal->winId())};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xdotool(focusDialog); }, 20000));
         EXPECT_TRUE(xdotool(clickOn(name)));
         EXPECT_TRUE(xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), script}));
