@@ -181,8 +181,9 @@ TEST_F(RealInput, ClicksWhileTheInterfaceThreadIsBlockedInALoadDoNothingAfterwar
     // A ledger script as long upgrade scripts are: 500,000 statements, 24 MB.
     constexpr int kLines = 500000;
     const QStorageInfo disk(folder.path());
-    if (disk.bytesAvailable() < 4 * 24 * 1024 * 1024)
-        GTEST_SKIP() << "too little disk space for the script: " << disk.bytesAvailable();
+    // A machine without room for the script cannot prove the rule: that fails, never passes.
+    ASSERT_GE(disk.bytesAvailable(), 4 * 24 * 1024 * 1024)
+        << "too little disk space for the script in " << folder.path().toStdString();
     QByteArray text;
     text.reserve(kLines * 48);
     for (int n = 1; n <= kLines; ++n)
