@@ -110,15 +110,23 @@ std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t po
     const std::string_view text = m_text;
     Lexeme first;
     nextLexeme(text, pos, first);
-    const std::string command = asciiUpper(first.text);
-    static const char *const commands[] = {"USE",     "SET",   "PRINT",  "RAISERROR",
-                                           "WAITFOR", "BEGIN", "COMMIT", "ROLLBACK"};
+    std::string command = asciiUpper(first.text);
+    static const char *const commands[] = {"USE",   "SET",    "PRINT",    "RAISERROR", "WAITFOR",
+                                           "BEGIN", "COMMIT", "ROLLBACK", "CREATE"};
     if (first.kind != Lexeme::Word || std::none_of(std::begin(commands), std::end(commands),
                                                    [&](const char *c) { return command == c; }))
         return std::nullopt;
 
     std::vector<Lexeme> words{first};
     size_t at = first.end;
+    if (command == "CREATE") { // CREATE DATABASE is the stand-in's; other CREATEs SQLite's
+        Lexeme second;
+        if (!nextLexeme(text, at, second) || !isWord(second, "DATABASE"))
+            return std::nullopt;
+        command = "CREATE DATABASE";
+        words.push_back(second);
+        at = second.end;
+    }
     auto peek = [&](Lexeme &l) { return nextLexeme(text, at, l); };
     auto take = [&](Lexeme &l) {
         words.push_back(l);
@@ -148,9 +156,9 @@ std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t po
             take(l);
         if (hasTran || command != "BEGIN")
             takeName();
-    } else if (command == "USE") {
+    } else if (command == "USE" || command == "CREATE DATABASE") {
         if (!peek(l) || l.kind != Lexeme::Word)
-            return error(peek(l) ? l : first);
+            return error(peek(l) ? l : words.back());
         take(l);
     } else if (command == "WAITFOR") {
         if (!peek(l) || !(isWord(l, "DELAY") || isWord(l, "TIME")))

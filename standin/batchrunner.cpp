@@ -109,6 +109,8 @@ void BatchRunner::run(std::string batchText)
         } else {
             m_session.beginStatement(m_line);
             flow = runStatement(m_statements[i]);
+            m_session.transactions().tellChange(m_session.database(),
+                                                m_statements[i].command == "COMMIT", m_tokens);
             if (flow == Flow::Stopped)
                 stoppedWhere = "within a statement";
             else
@@ -153,10 +155,9 @@ BatchRunner::Flow BatchRunner::runStatement(Statement &statement)
         return runRaiserror(words);
     if (word == "WAITFOR")
         return runWaitfor(words);
-    m_transactionBefore = !sqlite3_get_autocommit(m_session.database());
-    if (word == "BEGIN")
-        return runSimpleSqlite("BEGIN");
-    return runSimpleSqlite(word == "COMMIT" ? "COMMIT" : "ROLLBACK");
+    if (word == "CREATE DATABASE")
+        return runCreateDatabase(words);
+    return runTransactionStatement(word);
 }
 
 BatchRunner::Flow BatchRunner::runSqlite(Statement &s)

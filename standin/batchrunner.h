@@ -82,6 +82,10 @@ private:
     Flow runPrint(std::string_view statement, const std::vector<Lexeme> &words);
     Flow runRaiserror(const std::vector<Lexeme> &words);
     Flow runWaitfor(const std::vector<Lexeme> &words);
+    // BEGIN TRAN, COMMIT, ROLLBACK with SQL Server's nesting, and CREATE DATABASE, which
+    // SQL Server refuses inside a transaction (transactionstatements.cpp).
+    Flow runTransactionStatement(const std::string &command);
+    Flow runCreateDatabase(const std::vector<Lexeme> &words);
 
     // The answer, written by all three (batchrunner.cpp).
     void sendMessage(bool error, int32_t number, uint8_t severity, uint8_t state,

@@ -40,8 +40,8 @@ void spidFunction(sqlite3_context *context, int, sqlite3_value **)
 
 void tranCountFunction(sqlite3_context *context, int, sqlite3_value **)
 {
-    const auto *session = static_cast<Session *>(sqlite3_user_data(context));
-    sqlite3_result_int(context, sqlite3_get_autocommit(session->database()) ? 0 : 1);
+    auto *session = static_cast<Session *>(sqlite3_user_data(context));
+    sqlite3_result_int(context, session->transactions().count(session->database()));
 }
 
 // How long a statement runs before the log says so.
@@ -113,11 +113,19 @@ std::string Session::run()
                     m_channel.endMessage();
                 }
                 break;
+            case PacketTransactionManager: {
+                const size_t headers = allHeadersLength(message);
+                std::vector<uint8_t> request;
+                message.visit(headers, [&](const uint8_t *data, size_t count) {
+                    request.insert(request.end(), data, data + count);
+                });
+                serveTransactionRequest(request);
+                break;
+            }
             case PacketRpc:
-            case PacketTransactionManager:
             case PacketBulkLoad:
-                refuseRequest("The SQL stand-in runs SQL batches only; remote procedure calls, "
-                              "transaction manager and bulk load requests are not supported.");
+                refuseRequest("The SQL stand-in runs SQL batches only; remote procedure calls "
+                              "and bulk load requests are not supported.");
                 break;
             default:
                 throw ProtocolError("unexpected packet type " + std::to_string(message.type) +
@@ -239,16 +247,16 @@ void Session::refuseRequest(const std::string &text)
     m_channel.endMessage();
 }
 
-void Session::serveBatch(const TdsMessage &message)
+size_t Session::allHeadersLength(const TdsMessage &message) const
 {
     // ALL_HEADERS: a total length that counts itself, then headers that each count themselves.
     if (message.size() < 4) // (the first block holds at least 4 bytes when the message does)
-        throw ProtocolError("SQL batch without ALL_HEADERS");
+        throw ProtocolError("request without ALL_HEADERS");
     const uint8_t *p = message.blocks.front().data();
     const size_t total =
         size_t(p[0]) | (size_t(p[1]) << 8) | (size_t(p[2]) << 16) | (size_t(p[3]) << 24);
     if (total < 4 || total > message.size())
-        throw ProtocolError("SQL batch ALL_HEADERS length " + std::to_string(total) +
+        throw ProtocolError("ALL_HEADERS length " + std::to_string(total) +
                             " does not fit the message");
     std::vector<uint8_t> h;
     h.reserve(total);
@@ -257,13 +265,19 @@ void Session::serveBatch(const TdsMessage &message)
     });
     for (size_t at = 4; at < total;) {
         if (at + 6 > total)
-            throw ProtocolError("SQL batch header is truncated");
+            throw ProtocolError("a header of ALL_HEADERS is truncated");
         const size_t length = size_t(h[at]) | (size_t(h[at + 1]) << 8) | (size_t(h[at + 2]) << 16) |
                               (size_t(h[at + 3]) << 24);
         if (length < 6 || length > total - at)
-            throw ProtocolError("SQL batch header length does not fit ALL_HEADERS");
+            throw ProtocolError("a header's length does not fit ALL_HEADERS");
         at += length;
     }
+    return total;
+}
+
+void Session::serveBatch(const TdsMessage &message)
+{
+    const size_t total = allHeadersLength(message);
     if ((message.size() - total) % 2 != 0)
         throw ProtocolError("SQL batch text has an odd number of bytes");
     if (m_journal)
@@ -306,8 +320,16 @@ sqlite3 *Session::openDatabase(const std::string &name, std::string *canonicalNa
     return db;
 }
 
+bool Session::isCurrentDatabase(const std::string &name) const
+{
+    const auto file = findDatabaseFile(m_options.dataDir, name);
+    return file && file->stem().string() == m_databaseName;
+}
+
 bool Session::switchDatabase(const std::string &name, std::string *error)
 {
+    if (isCurrentDatabase(name))
+        return true;
     std::string canonical;
     sqlite3 *db = openDatabase(name, &canonical, error);
     if (!db)

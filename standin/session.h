@@ -2,6 +2,7 @@
 
 #include "serveroptions.h"
 #include "tdschannel.h"
+#include "transactions.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,10 +38,14 @@ public:
     // Cheap enough to call after every statement: looks at the socket at most every few ms.
     bool stopRequested();
     // Switches to another database; false (and the current one kept) when it is missing.
+    // The current database's own name keeps the connection (and its transaction) as it is.
     bool switchDatabase(const std::string &name, std::string *error);
+    bool isCurrentDatabase(const std::string &name) const;
     // SET XACT_ABORT: holds for the rest of the connection, as on SQL Server.
     bool xactAbort() const { return m_xactAbort; }
     void setXactAbort(bool on) { m_xactAbort = on; }
+    // @@TRANCOUNT and the nesting of BEGIN TRAN over SQLite's one level.
+    TransactionCount &transactions() { return m_transactions; }
     // Writes "connection N <what>" to the server's log, so a test can wait for the moment.
     void logEvent(const std::string &what) const;
     const ServerOptions &options() const { return m_options; }
@@ -55,6 +60,11 @@ private:
     bool serveLogin();
     void refuseLogin(int32_t number, uint8_t severity, const std::string &text);
     void serveBatch(const TdsMessage &message);
+    // A transaction-manager request (transactions.cpp), its bytes after ALL_HEADERS.
+    void serveTransactionRequest(const std::vector<uint8_t> &bytes);
+    // The length of the ALL_HEADERS that begins a batch or a transaction-manager request,
+    // checked (throws ProtocolError).
+    size_t allHeadersLength(const TdsMessage &message) const;
     void refuseRequest(const std::string &text);
     sqlite3 *openDatabase(const std::string &name, std::string *canonicalName, std::string *error);
 
@@ -73,6 +83,7 @@ private:
     std::chrono::steady_clock::time_point m_statementStart;
     bool m_longStatementLogged = false;
     bool m_xactAbort = false;
+    TransactionCount m_transactions;
 };
 
 } // namespace standin

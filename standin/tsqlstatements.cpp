@@ -1,6 +1,6 @@
 // The T-SQL statements the stand-in runs itself rather than handing them to SQLite: USE,
-// SET, PRINT, RAISERROR and WAITFOR (BEGIN, COMMIT and ROLLBACK TRANSACTION become SQLite's
-// own, see BatchRunner::runStatement).
+// SET, PRINT, RAISERROR and WAITFOR (BEGIN, COMMIT and ROLLBACK TRANSACTION and CREATE
+// DATABASE are in transactionstatements.cpp).
 #include "tsqlstatements.h"
 
 #include "batchrunner.h"
@@ -96,6 +96,15 @@ BatchRunner::Flow BatchRunner::runUse(const std::vector<Lexeme> &words)
     if (words.size() != 2 || words[1].kind != Lexeme::Word)
         return syntaxError(words.size() > 1 ? words[1].text : "USE");
     const std::string previous = m_session.databaseName();
+    // One SQLite file a connection: a transaction cannot reach into a second one.
+    if (m_session.transactions().count(m_session.database()) > 0 &&
+        !m_session.isCurrentDatabase(words[1].text)) {
+        sendMessage(true, 50000, 16, 1,
+                    "The SQL stand-in cannot change the database inside a transaction (USE " +
+                        words[1].text + ").");
+        finishStatement({DoneError, CommandNone, 0});
+        return Flow::EndBatch;
+    }
     std::string error;
     if (!m_session.switchDatabase(words[1].text, &error)) {
         sendMessage(true, 911, 16, 1,

@@ -86,6 +86,29 @@ void OdbcClient::disconnect()
     }
 }
 
+bool OdbcClient::setAutocommit(bool on)
+{
+    m_messages.clear();
+    if (!m_dbc)
+        return false;
+    const SQLRETURN rc = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                               on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                           0);
+    collectMessages(SQL_HANDLE_DBC, m_dbc);
+    return !failed(rc);
+}
+
+bool OdbcClient::endTransaction(bool commit)
+{
+    m_messages.clear();
+    if (!m_dbc)
+        return false;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    collectMessages(SQL_HANDLE_DBC, m_dbc);
+    return !failed(rc);
+}
+
 bool OdbcClient::execute(const QString &sql)
 {
     m_results.clear();

@@ -34,6 +34,12 @@ public:
     void disconnect();
     void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
 
+    // Autocommit off: the driver begins a transaction (and another after each end of one).
+    // False when the driver or the server refused; messages() tells why.
+    bool setAutocommit(bool on);
+    // SQLEndTran: commits or rolls back the driver's transaction.
+    bool endTransaction(bool commit);
+
     // Runs one batch and reads all its results (SQLMoreResults to the end). False when any
     // part of it reported an error.
     bool execute(const QString &sql);
