@@ -27,6 +27,7 @@ void DbQuery::execute()
 {
     m_report = BatchReport();
     m_stopOutcome = StopOutcome::None;
+    m_tranCountAfterBatch.reset();
     // Looked at in place: a script of hundreds of megabytes is not copied to be checked.
     if (holdsOnlyBlanks(m_commandText))
         throw DbError(QStringLiteral("The command text is empty: there is nothing to execute."));
@@ -58,15 +59,62 @@ void DbQuery::execute()
     // Asked for while the login ran.
     if (cancelRequested())
         endStopped(StopOutcome::BeforeSending);
+    if (m_inTransaction) {
+        try {
+            beginTransaction();
+        } catch (const DbError &) {
+            // A stop that reached the set-up's statement kept the batch from being sent.
+            if (cancelRequested())
+                endStopped(StopOutcome::BeforeSending);
+            throw;
+        }
+    }
     try {
         m_session->executeBatch(m_commandText, m_commandTimeout, &m_report);
     } catch (const DbError &) {
         if (const std::optional<StopOutcome> stop = stopAfterBatch())
             endStopped(*stop);
+        readTranCount();
         throw;
     }
     if (const std::optional<StopOutcome> stop = stopAfterBatch())
         endStopped(*stop);
+    readTranCount();
+}
+
+void DbQuery::beginTransaction()
+{
+    // Every run-time error then ends the batch and rolls the transaction back on the
+    // server, so that nothing after a failure runs outside it; the program rolls back
+    // whatever the server did not.
+    m_session->executeBatch(QStringLiteral("SET XACT_ABORT ON"), m_commandTimeout);
+    m_session->setAutocommit(false);
+}
+
+void DbQuery::readTranCount()
+{
+    if (!m_inTransaction || !m_session->isConnected())
+        return;
+    try {
+        const RowSet rows =
+            m_session->query(QStringLiteral("SELECT @@TRANCOUNT"), m_commandTimeout);
+        bool ok = false;
+        const int count = rows.rows.value(0).value(0).toInt(&ok);
+        if (ok)
+            m_tranCountAfterBatch = count;
+    } catch (const DbError &) {
+        // Not known; a lost connection has rolled the transaction back on the server.
+    }
+}
+
+void DbQuery::commit()
+{
+    m_session->endTransaction(true);
+}
+
+void DbQuery::rollback()
+{
+    m_session->endTransaction(false);
 }
 
 void DbQuery::cancel()

@@ -52,6 +52,22 @@ public:
     int connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
 
+    // All or nothing: before the batch, SET XACT_ABORT ON and a transaction begun through
+    // the driver (autocommit off); after it (also when it failed), @@TRANCOUNT is read and
+    // the transaction is left for commit() or rollback(). Closing the query without either
+    // rolls it back: the server does so as the connection closes.
+    void setInTransaction(bool on) { m_inTransaction = on; }
+    bool inTransaction() const { return m_inTransaction; }
+    // @@TRANCOUNT after the last execute's batch: 1 when the transaction begun before it is
+    // still the only one open, 0 when the script or the server ended it, more when the
+    // script left its own open. Empty outside a transaction, after a stop, and when the
+    // connection was lost or the count could not be read.
+    std::optional<int> tranCountAfterBatch() const { return m_tranCountAfterBatch; }
+    // Ends the transaction on the server; throws DbError when the server refuses or the
+    // connection is gone (a transaction on a lost connection is rolled back by the server).
+    void commit();
+    void rollback();
+
     // Connects if needed, sends the command text as one batch, reads no rows and walks every
     // result; throws the batch's first error. A text of nothing but blanks (codes 0 to 32) is
     // refused before anything is sent, and so is, through FreeTDS, a text holding U+0000 (the
@@ -86,7 +102,13 @@ private:
     // Ends an execute that a cancel reached: closes the connection, throws the stop.
     [[noreturn]] void endStopped(StopOutcome outcome);
 
+    // Sends SET XACT_ABORT ON and begins the driver's transaction.
+    void beginTransaction();
+    void readTranCount();
+
     BatchReport m_report;
+    bool m_inTransaction = false;
+    std::optional<int> m_tranCountAfterBatch;
     QString m_commandText;
     QString m_connectionString;
     int m_commandTimeout = 30;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -188,34 +189,79 @@ void OdbcSession::connect(const OdbcConnectionString &connection, int loginTimeo
     }
     m_dbc = dbc;
 
+    m_setupTimeout = setupTimeout;
     if (isolation != 0) {
-        const std::optional<TcpSocket> socket = m_socket;
-        Watchdog watchdog([socket] {
-            if (socket)
-                shutDownTcpSocket(*socket);
-        });
-        if (setupTimeout > 0 && socket)
-            watchdog.armBy(secondsFromNow(setupTimeout + m_graceSeconds));
-        const SQLRETURN set = SQLSetConnectAttr(m_dbc, SQL_ATTR_TXN_ISOLATION,
-                                                reinterpret_cast<SQLPOINTER>(isolation), 0);
-        watchdog.disarm();
-        if (!SQL_SUCCEEDED(set) || watchdog.fired()) {
-            const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_DBC, m_dbc);
-            const OdbcDiagnostic *error = firstError(records);
-            // A statement of the set-up that got no answer leaves no usable connection.
-            const bool lost = watchdog.fired() || isLinkDead() ||
-                              (error && (isTimeout(*error) || isConnectionLost(*error)));
+        try {
+            connectionRequest(
+                [&] {
+                    return SQLSetConnectAttr(m_dbc, SQL_ATTR_TXN_ISOLATION,
+                                             reinterpret_cast<SQLPOINTER>(isolation), 0);
+                },
+                QStringLiteral("The server refused the isolation level."));
+        } catch (const DbError &) {
+            // A connection whose set-up failed is no connection to use.
             disconnect();
-            if (lost)
-                throw DbError(connectionLostMessage(), QStringLiteral("08S01"),
-                              error ? error->nativeError : 0);
-            throw DbError(
-                hideSecret(error ? error->message
-                                 : QStringLiteral("The server refused the isolation level."),
-                           connection.password),
-                error ? error->sqlState : QString(), error ? error->nativeError : 0);
+            throw;
         }
     }
+}
+
+void OdbcSession::connectionRequest(const std::function<SQLRETURN()> &call, const QString &refusal)
+{
+    if (m_dbc == SQL_NULL_HDBC)
+        throw DbError(QStringLiteral("The connection is not open."));
+    const std::optional<TcpSocket> socket = m_socket;
+    Watchdog watchdog([socket] {
+        if (socket)
+            shutDownTcpSocket(*socket);
+    });
+    if (m_setupTimeout > 0 && socket)
+        watchdog.armBy(secondsFromNow(m_setupTimeout + m_graceSeconds));
+    const SQLRETURN rc = call();
+    watchdog.disarm();
+    if (SQL_SUCCEEDED(rc) && !watchdog.fired())
+        return;
+    const QList<OdbcDiagnostic> records = readDiagnostics(SQL_HANDLE_DBC, m_dbc);
+    const OdbcDiagnostic *error = firstError(records);
+    // A request that got no answer leaves no usable connection.
+    const bool lost = watchdog.fired() || isLinkDead() ||
+                      (error && (isTimeout(*error) || isConnectionLost(*error)));
+    if (lost) {
+        disconnect();
+        throw DbError(connectionLostMessage(), QStringLiteral("08S01"),
+                      error ? error->nativeError : 0);
+    }
+    // The server's own reason comes first; the driver adds its generic one after it.
+    const OdbcDiagnostic *reason = error;
+    for (const OdbcDiagnostic &d : records) {
+        if (!isClientMessage(d)) {
+            reason = &d;
+            break;
+        }
+    }
+    throw DbError(hideSecret(reason ? reason->message : refusal, m_password),
+                  reason ? reason->sqlState : QString(), reason ? reason->nativeError : 0);
+}
+
+void OdbcSession::setAutocommit(bool on)
+{
+    connectionRequest(
+        [&] {
+            return SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                         on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                     0);
+        },
+        on ? QStringLiteral("The server refused to end the transaction.")
+           : QStringLiteral("The server refused to begin a transaction."));
+}
+
+void OdbcSession::endTransaction(bool commit)
+{
+    connectionRequest(
+        [&] { return SQLEndTran(SQL_HANDLE_DBC, m_dbc, commit ? SQL_COMMIT : SQL_ROLLBACK); },
+        commit ? QStringLiteral("The server refused to commit the transaction.")
+               : QStringLiteral("The server refused to roll back the transaction."));
 }
 
 void OdbcSession::disconnect()

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -51,6 +52,14 @@ public:
     // Runs `sql` and reads every row of its first result set as text.
     RowSet query(const QString &sql, int commandTimeoutSeconds);
 
+    // Autocommit off: the driver begins a transaction on the server (FreeTDS with a
+    // transaction-manager request) and, after each commit or rollback, the next one. On: it
+    // ends the open one (FreeTDS rolls it back). endTransaction commits or rolls back the
+    // open transaction. Bounded as the set-up's requests are; a refusal throws the server's
+    // error, a request that got no answer closes the connection and throws it as lost.
+    void setAutocommit(bool on);
+    void endTransaction(bool commit);
+
     // Asks the server to stop the statement that another thread is running on this session,
     // and returns true. When the server has not acknowledged within the login time-out, the
     // connection is cut and the running call fails as a lost connection. When no statement
@@ -63,6 +72,10 @@ public:
 
 private:
     class Statement;
+
+    // A driver call on the connection that waits for the server (an attribute, a commit):
+    // bounded by the set-up time-out under the watchdog; a failure throws as above.
+    void connectionRequest(const std::function<SQLRETURN()> &call, const QString &refusal);
 
     [[noreturn]] void failStatement(const struct OdbcDiagnostic &diagnostic, int timeoutSeconds,
                                     bool cut = false);
@@ -81,6 +94,8 @@ private:
     std::optional<TcpSocket> m_socket;
     // Seconds the server has to let go of a cancelled statement: the login time-out.
     int m_graceSeconds = 15;
+    // Seconds the connection's own requests may wait for the server (0: no bound).
+    int m_setupTimeout = 0;
     // The statement running now, for cancel() on another thread.
     std::mutex m_runningMutex;
     Statement *m_running = nullptr;

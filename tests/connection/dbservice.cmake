@@ -34,3 +34,9 @@ add_gtest(dbservice_servers_test
 add_gtest(dbtable_longvalue_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbtable_longvalue_test.cpp
   LIBS connection standin_fixture testmain_core)
+
+# A batch run all or nothing: the driver's transaction, @@TRANCOUNT after it, commit and
+# rollback, a stop; what stays read back from the stand-in's file.
+add_gtest(dbservice_transaction_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_transaction_test.cpp
+  LIBS connection standin_fixture testmain_core)
