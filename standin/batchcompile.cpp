@@ -4,9 +4,11 @@
 // the database as it is before the batch.
 #include "batchrunner.h"
 
+#include "definitionchecks.h"
 #include "largebuffer.h"
 #include "session.h"
 #include "sqlerrors.h"
+#include "sqlitesandbox.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -78,6 +80,9 @@ std::optional<BatchRunner::CompileError> BatchRunner::compile()
     // is then neither copied as it grows nor first touched without huge-page advice.
     reserveLarge(m_statements,
                  std::min(countLines(m_text, 0, m_text.size()) + 1, m_text.size() / 32 + 16));
+    if (const size_t comment = unclosedCommentAt(m_text); comment != std::string::npos)
+        return CompileError{113, 15, "Missing end comment mark '*/'.",
+                            1 + static_cast<unsigned>(countLines(m_text, 0, comment))};
     size_t pos = 0;
     size_t countedTo = 0;
     unsigned line = 1;
@@ -100,8 +105,35 @@ std::optional<BatchRunner::CompileError> BatchRunner::compile()
             if (auto error = planSqliteStatement(pos, line))
                 return error;
         }
+        if (auto error = checkPlanned(m_statements.back()))
+            return error;
         pos = m_statements.back().end;
     }
+}
+
+std::optional<BatchRunner::CompileError> BatchRunner::checkPlanned(const Statement &statement)
+{
+    const std::string_view sql =
+        std::string_view(m_text).substr(statement.begin, statement.end - statement.begin);
+    if (!statement.command.empty())
+        return std::nullopt;
+    if (m_statements.size() > 1) {
+        const std::string leading = batchLeadingStatement(sql);
+        if (!leading.empty())
+            return CompileError{111, 15,
+                                "'" + leading + "' must be the first statement in a query batch.",
+                                statement.line};
+    }
+    // A view's query names a column or function that does not exist: nothing runs. (A table
+    // it names that does not exist yet is looked for when the view is made.)
+    if (!m_afterUse && !batchLeadingStatement(sql).empty()) {
+        for (const SqlServerError &e :
+             checkDefinition(m_session.database(), m_session.databaseName(), sql)) {
+            if (e.number == 195 || e.number == 207)
+                return CompileError{e.number, e.severity, e.text, statement.line};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t pos, unsigned line,
@@ -278,6 +310,10 @@ std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t po
 std::optional<BatchRunner::CompileError> BatchRunner::planSqliteStatement(size_t pos, unsigned line)
 {
     sqlite3 *db = m_session.database();
+    Lexeme first;
+    if (nextLexeme(m_text, pos, first) && first.kind == Lexeme::Word &&
+        isSqliteOnlyStatement(first.text))
+        return CompileError{102, 15, "Incorrect syntax near '" + first.text + "'.", line};
     size_t limit = m_text.size();
     for (;;) {
         sqlite3_stmt *prepared = nullptr;
@@ -288,6 +324,18 @@ std::optional<BatchRunner::CompileError> BatchRunner::planSqliteStatement(size_t
         const int length = static_cast<int>(limit == m_text.size() ? limit - pos + 1 : limit - pos);
         const int rc = sqlite3_prepare_v2(db, start, length, &prepared, &tail);
         size_t end = tail ? std::min(static_cast<size_t>(tail - m_text.data()), limit) : limit;
+        if (rc == SQLITE_OK && prepared && sqlite3_bind_parameter_count(prepared) > 0) {
+            // SQLite's parameters (?, :name, @name, $name) are no T-SQL: a variable that was
+            // never declared, or a syntax error at the mark.
+            const char *name = sqlite3_bind_parameter_name(prepared, 1);
+            const std::string parameter = name ? name : "?";
+            sqlite3_finalize(prepared);
+            if (parameter[0] == '@')
+                return CompileError{
+                    137, 15, "Must declare the scalar variable \"" + parameter + "\".", line};
+            return CompileError{102, 15, "Incorrect syntax near '" + parameter.substr(0, 1) + "'.",
+                                line};
+        }
         if (rc == SQLITE_OK) {
             Statement statement;
             statement.begin = pos;

@@ -1,5 +1,6 @@
 #include "batchrunner.h"
 
+#include "definitionchecks.h"
 #include "resultset.h"
 #include "session.h"
 #include "sqlerrors.h"
@@ -84,11 +85,8 @@ void BatchRunner::run(std::string batchText)
 {
     m_text = rewriteForSqlite(std::move(batchText));
     Flow flow = Flow::Next;
-    if (m_text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
-        sendMessage(true, 102, 16, 1, "The batch is empty: there is no statement to run.");
-        finishStatement({DoneError, CommandNone, 0});
-        flow = Flow::EndBatch;
-    } else if (const auto error = compile()) {
+    // An empty batch, or one of blanks and comments, compiles to no statement and runs none.
+    if (const auto error = compile()) {
         // Nothing of a batch that does not compile runs.
         m_line = error->line;
         sendMessage(true, error->number, error->severity, 1, error->text);
@@ -165,6 +163,9 @@ BatchRunner::Flow BatchRunner::runSqlite(Statement &s)
     sqlite3 *db = m_session.database();
     m_currentSql = std::string_view(m_text).substr(s.begin, s.end - s.begin);
     m_transactionBefore = !sqlite3_get_autocommit(db);
+    if (const auto errors = checkDefinition(db, m_session.databaseName(), m_currentSql);
+        !errors.empty())
+        return definitionRefused(errors);
     sqlite3_stmt *statement = s.prepared;
     s.prepared = nullptr;
     if (!statement) {
@@ -224,23 +225,42 @@ BatchRunner::Flow BatchRunner::sendRows(sqlite3_stmt *statement)
     }
     rows.writeColumnMetadata(m_tokens);
     std::string error;
-    for (const ResultSet::Row &row : rows.heldRows()) {
-        rows.writeRow(m_tokens, row, &error);
+    // Rows past the result set's limit end the statement after the rows before them.
+    const uint64_t limit = m_session.options().maxResultBytes;
+    uint64_t sent = 0;
+    auto write = [&](const ResultSet::Row &row) {
+        const size_t before = m_tokens.size();
+        if (!rows.writeRow(m_tokens, row, &error))
+            return false;
+        sent += m_tokens.size() - before;
+        if (sent > limit) {
+            m_tokens.truncate(before);
+            error = "The result set passes the stand-in's limit of " + std::to_string(limit) +
+                    " bytes.";
+            return false;
+        }
         if (m_tokens.size() > kFlushBytes)
             flush();
+        return true;
+    };
+    uint64_t count = 0;
+    bool written = true;
+    for (const ResultSet::Row &row : rows.heldRows()) {
+        if (!(written = write(row)))
+            break;
+        ++count;
     }
-    uint64_t count = rows.heldRows().size();
     // The rest goes out as SQLite produces it: memory stays bounded whatever the result.
     ResultSet::Row row;
-    while (rc == SQLITE_ROW && (rc = rows.nextRow(row)) == SQLITE_ROW) {
-        if (!rows.writeRow(m_tokens, row, &error)) {
-            sendMessage(true, 50000, 16, 1, error);
-            finishStatement({DoneError, CommandNone, 0});
-            return Flow::EndBatch;
-        }
+    while (written && rc == SQLITE_ROW && (rc = rows.nextRow(row)) == SQLITE_ROW) {
+        if (!(written = write(row)))
+            break;
         ++count;
-        if (m_tokens.size() > kFlushBytes)
-            flush();
+    }
+    if (!written) {
+        sendMessage(true, 50000, 16, 1, error);
+        finishStatement({DoneError, CommandNone, 0});
+        return Flow::EndBatch;
     }
     if (rc != SQLITE_DONE)
         return sqliteFailure(rc, sqlite3_errmsg(db));
@@ -278,6 +298,23 @@ BatchRunner::Flow BatchRunner::sqliteFailure(int code, const std::string &messag
         return Flow::EndBatch;
     }
     return e.statementOnly && !transactionLost ? Flow::Next : Flow::EndBatch;
+}
+
+BatchRunner::Flow BatchRunner::definitionRefused(const std::vector<SqlServerError> &errors)
+{
+    bool statementOnly = true;
+    for (const SqlServerError &e : errors) {
+        sendMessage(true, e.number, e.severity, 1, e.text);
+        statementOnly = statementOnly && e.statementOnly;
+    }
+    finishStatement({DoneError, CommandNone, 0});
+    sqlite3 *db = m_session.database();
+    if (m_session.xactAbort()) {
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return Flow::EndBatch;
+    }
+    return statementOnly ? Flow::Next : Flow::EndBatch;
 }
 
 BatchRunner::Flow BatchRunner::stopped()

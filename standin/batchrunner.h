@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batchtext.h"
+#include "sqlerrors.h"
 #include "tdstokens.h"
 
 #include <optional>
@@ -64,6 +65,8 @@ private:
     std::optional<CompileError> planOwnStatement(size_t pos, unsigned line, bool *own);
     std::optional<CompileError> planSqliteStatement(size_t pos, unsigned line);
     size_t statementEndByTokens(size_t pos, size_t limit) const;
+    // Rules SQL Server's compilation applies to a statement once it is cut out.
+    std::optional<CompileError> checkPlanned(const Statement &statement);
 
     // The statement runner (batchrunner.cpp).
     Flow runStatement(Statement &statement);
@@ -72,6 +75,8 @@ private:
     Flow sendRows(sqlite3_stmt *statement);
     Flow runSimpleSqlite(const char *sql);
     Flow sqliteFailure(int code, const std::string &message);
+    // Errors SQL Server gives for a definition SQLite would run (definitionchecks.h).
+    Flow definitionRefused(const std::vector<SqlServerError> &errors);
     Flow stopped();
     // Waits for the client's ATTENTION before a statement (ServerOptions::pauseBeforeLine).
     void pauseForAttention();

@@ -22,24 +22,56 @@ bool isWordChar(char c)
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-size_t blockCommentEnd(std::string_view text, size_t pos)
+namespace {
+
+// As SQL Server reads a block comment: every "/*" inside opens a comment that its own "*/"
+// closes. `closed` says whether the last one was.
+size_t blockCommentEnd(std::string_view text, size_t pos, bool *closed)
 {
-    // As SQL Server reads one: every "/*" inside opens a comment that its own "*/" closes.
     size_t depth = 0;
     size_t i = pos;
+    *closed = false;
     while (i + 1 < text.size()) {
         if (text[i] == '/' && text[i + 1] == '*') {
             ++depth;
             i += 2;
         } else if (text[i] == '*' && text[i + 1] == '/') {
             i += 2;
-            if (--depth == 0)
+            if (--depth == 0) {
+                *closed = true;
                 return i;
+            }
         } else {
             ++i;
         }
     }
     return text.size();
+}
+
+} // namespace
+
+size_t blockCommentEnd(std::string_view text, size_t pos)
+{
+    bool closed;
+    return blockCommentEnd(text, pos, &closed);
+}
+
+size_t unclosedCommentAt(std::string_view text)
+{
+    size_t pos = 0;
+    while ((pos = text.find_first_of("'\"`[-/", pos)) != std::string_view::npos) {
+        if (text[pos] == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
+            bool closed;
+            const size_t end = blockCommentEnd(text, pos, &closed);
+            if (!closed)
+                return pos;
+            pos = end;
+            continue;
+        }
+        const size_t after = skipQuotedOrComment(text, pos);
+        pos = after == pos ? pos + 1 : after;
+    }
+    return std::string_view::npos;
 }
 
 bool blockCommentNests(std::string_view comment)

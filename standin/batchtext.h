@@ -25,6 +25,8 @@ size_t skipQuotedOrComment(std::string_view text, size_t pos);
 // The position just after the block comment whose "/*" is at `pos`: each "/*" inside opens
 // a comment of its own that needs its own "*/"; text.size() when it is never closed.
 size_t blockCommentEnd(std::string_view text, size_t pos);
+// Where the block comment that is never closed begins (SQL Server's error 113), or npos.
+size_t unclosedCommentAt(std::string_view text);
 // Whether the block comment `comment` (from its "/*") holds another one.
 bool blockCommentNests(std::string_view comment);
 // Letters, digits, _ @ # $ and every byte of a multi-byte UTF-8 character.

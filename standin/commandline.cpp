@@ -58,6 +58,7 @@ std::string usageText()
            "                  [--login NAME:PASSWORD[:DEFAULTDB]]... [--journal FILE]\n"
            "                  [--browser --instance NAME] [--login-idle-timeout-ms N]\n"
            "                  [--message-idle-timeout-ms N] [--pause-before-line N]\n"
+           "                  [--max-result-bytes N] [--max-value-bytes N]\n"
            "                  [--hostile MODE [--answered-batches N] [--trickle-interval-ms N]]\n"
            "  MODE: silent-after-login, silent-after-batch, trickle, trickle-after-login\n";
 }
@@ -117,6 +118,11 @@ ServerOptions parseCommandLine(int argc, const char *const *argv)
         } else if (arg == "--message-idle-timeout-ms") {
             options.messageIdleTimeout =
                 std::chrono::milliseconds(numberArgument(arg, value(), 1, 3600000));
+        } else if (arg == "--max-result-bytes") {
+            options.maxResultBytes =
+                static_cast<uint64_t>(numberArgument(arg, value(), 1, 1LL << 50));
+        } else if (arg == "--max-value-bytes") {
+            options.maxValueBytes = static_cast<int>(numberArgument(arg, value(), 1024, 1 << 30));
         } else if (arg == "--hostile") {
             const std::string name = value();
             const std::optional<HostileMode> mode = hostileModeFromName(name);

@@ -44,6 +44,11 @@ struct ServerOptions {
     // A logged-in client that has waited this long in all within one message (stopped or
     // trickling in the middle of it) is let go.
     std::chrono::milliseconds messageIdleTimeout{30000};
+    // Bytes of rows one result set may send; past it the statement ends with an error (a
+    // result is streamed, so this bounds a client's wait and the wire, not memory).
+    uint64_t maxResultBytes = 1024ull * 1024 * 1024;
+    // Bytes of the largest text or blob a statement may make (a value, a literal, a row).
+    int maxValueBytes = 128 * 1024 * 1024;
     HostileMode hostile = HostileMode::None;
     int answeredBatches = 1;
     std::chrono::milliseconds trickleInterval{2000};

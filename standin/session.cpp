@@ -4,6 +4,7 @@
 #include "databasefiles.h"
 #include "journal.h"
 #include "loginpackets.h"
+#include "sqlitesandbox.h"
 #include "textcodec.h"
 #include "tsqlfunctions.h"
 
@@ -306,6 +307,7 @@ sqlite3 *Session::openDatabase(const std::string &name, std::string *canonicalNa
     sqlite3 *db = openDatabaseFile(*file, false, error);
     if (!db)
         return nullptr;
+    confineConnection(db, m_options.maxValueBytes);
     sqlite3_create_function(db, "db_name", 0, SQLITE_UTF8, this, dbNameFunction, nullptr, nullptr);
     sqlite3_create_function(db, "standin_version", 0, SQLITE_UTF8, this, versionFunction, nullptr,
                             nullptr);

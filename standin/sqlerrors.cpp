@@ -301,6 +301,9 @@ int32_t sqlServerErrorNumber(const std::string &m)
         {"no such column", 207},
         {"has no column named", 207},
         {"no such function", 195},
+        {"not authorized to use function: ", 195},
+        {"string or blob too big", 7119},
+        {"out of memory", 701},
         {"already exists", 2714},
         {"UNIQUE constraint failed", 2627},
         {"NOT NULL constraint failed", 515},
@@ -345,6 +348,10 @@ std::string syntaxErrorText(const std::string &m, std::string_view sql)
         for (const Lexeme &l : lex(sql))
             near = l.text;
     }
+    // SQLite reads ":name" (a sqlcmd command such as ":setvar") as one parameter; SQL
+    // Server stops at its colon.
+    if (!near.empty() && near[0] == ':')
+        near = ":";
     return "Incorrect syntax near '" + near + "'.";
 }
 
@@ -375,10 +382,23 @@ SqlServerError describeSqliteFailure(const FailedStatement &s, int extendedCode,
         e.text = "Invalid column name '" + name.substr(name.rfind('.') + 1) + "'.";
         break;
     }
-    case 195:
+    case 195: {
+        // Unknown to SQLite, or one of its own that a client may not use.
+        std::string name = afterPrefix(m, "no such function: ");
+        if (name.empty())
+            name = afterPrefix(m, "not authorized to use function: ");
         e.severity = 15;
-        e.text = "'" + afterPrefix(m, "no such function: ") +
-                 "' is not a recognized built-in function name.";
+        e.text = "'" + name + "' is not a recognized built-in function name.";
+        break;
+    }
+    case 7119:
+        e.text = "Attempting to grow LOB beyond maximum allowed size of " +
+                 std::to_string(sqlite3_limit(s.db, SQLITE_LIMIT_LENGTH, -1)) + " bytes.";
+        break;
+    case 701:
+        e.severity = 17;
+        e.text = "There is insufficient system memory in resource pool 'default' to run this "
+                 "query.";
         break;
     case 2714: {
         // "table T already exists", "index I already exists", ...

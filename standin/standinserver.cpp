@@ -4,6 +4,7 @@
 #include "databasefiles.h"
 #include "journal.h"
 #include "session.h"
+#include "sqlitesandbox.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -47,6 +48,7 @@ void StandinServer::start()
     if (!std::filesystem::is_directory(m_options.dataDir))
         throw std::runtime_error("data folder " + m_options.dataDir.string() + " does not exist");
     ensureMasterDatabase(m_options.dataDir);
+    limitSqliteMemory();
     if (!m_options.journalFile.empty())
         m_journal = std::make_unique<Journal>(m_options.journalFile.string());
 

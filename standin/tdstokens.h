@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ public:
     size_t size() const { return m_bytes.size(); }
     const std::vector<uint8_t> &data() const { return m_bytes; }
     void clear() { m_bytes.clear(); }
+    // Drops what was written after the first `size` bytes.
+    void truncate(size_t size) { m_bytes.resize(std::min(size, m_bytes.size())); }
 
 private:
     std::vector<uint8_t> m_bytes;

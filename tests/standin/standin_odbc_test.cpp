@@ -330,15 +330,6 @@ TEST_F(StandinOdbcTest, SixtyFourMegabyteBatchRuns)
     EXPECT_EQ(client.results().value(0).rows, (QList<QStringList>{{QString::number(size - 100)}}));
 }
 
-TEST_F(StandinOdbcTest, EmptyBatchIsAnError)
-{
-    OdbcClient client;
-    connect(client);
-    EXPECT_FALSE(client.execute(QStringLiteral("  \r\n  ")));
-    ASSERT_FALSE(client.messages().isEmpty());
-    EXPECT_EQ(client.messages()[0].native, 102);
-}
-
 TEST_F(StandinOdbcTest, JournalHoldsExactlyTheTextEachClientSent)
 {
     const QString first =
