@@ -1,11 +1,11 @@
 // The run journal's side of the run button: what the window knows of a run, recorded before
 // the batch leaves and again, with its outcome, just before the outcome window.
 
-#include "app/runjournal.h"
 #include "app/tform1.h"
 #include "components/scriptview/scriptview.h"
 #include "connection/dbquery.h"
 #include "connection/dbtable.h"
+#include "run/runjournal.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/failure.h"

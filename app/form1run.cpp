@@ -1,8 +1,6 @@
 // Running the script: the run button's handler and the window's states around it.
 
 #include "app/form1texts.h"
-#include "app/runjournal.h"
-#include "app/scriptcommand.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
 #include "components/scriptview/scriptview.h"
@@ -14,6 +12,8 @@
 #include "connection/dbtable.h"
 #include "connection/serverconnection.h"
 #include "connection/servicesettings.h"
+#include "run/runjournal.h"
+#include "run/scriptcommand.h"
 #include "toolkit/backgroundwork.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // Choosing a script and loading it into the view.
 #include "app/tform1.h"
 
-#include "components/scriptview/scriptfile.h"
 #include "components/scriptview/scriptview.h"
+#include "script/scriptfile.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/busyinput.h"
 

@@ -1,5 +1,5 @@
-#include "app/journalcheck.h"
 #include "app/startupwindows.h"
+#include "run/journalcheck.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/filesizelimit.h"
 #include "toolkit/guardedapplication.h"

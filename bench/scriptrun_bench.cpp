@@ -10,12 +10,12 @@
 // - the run's peak memory against the script's size as UTF-16 (target at most 2.5);
 // - the run with and without the run journal (target under 1.05).
 
-#include "app/runjournal.h"
-#include "app/scriptcommand.h"
-#include "components/scriptview/scriptfile.h"
 #include "connection/batchlimit.h"
 #include "connection/dberror.h"
 #include "connection/dbquery.h"
+#include "run/runjournal.h"
+#include "run/scriptcommand.h"
+#include "script/scriptfile.h"
 #include "tests/support/standinprocess.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/codepage.h"

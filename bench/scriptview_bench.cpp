@@ -6,8 +6,8 @@
 //
 //   scriptview_bench [megabytes]
 
-#include "components/scriptview/scriptfile.h"
 #include "components/scriptview/scriptview.h"
+#include "script/scriptfile.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/codepage.h"
 #include "toolkit/uifont.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/scriptview/linewidths.h"
-#include "components/scriptview/scripttext.h"
+#include "script/scripttext.h"
 
 #include <QFont>
 #include <QTextLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "components/scriptview/linelayouts.h"
-#include "components/scriptview/scripttext.h"
 #include "components/scriptview/textposition.h"
+#include "script/scripttext.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -1,7 +1,7 @@
 // The run journal through the real main window against the stand-in: every run leaves one
 // record, read back here from the file, before its outcome window.
 
-#include "app/journalcheck.h"
+#include "run/journalcheck.h"
 #include "runfixture.h"
 #include "tests/support/filesizelimit.h"
 #include "toolkit/codepage.h"

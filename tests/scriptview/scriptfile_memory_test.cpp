@@ -1,6 +1,6 @@
 // Loading a script when memory runs out: a sentence that says what could not be done, and a
 // view that goes on working. The load runs in a child process whose address space is capped.
-#include "components/scriptview/scriptfile.h"
+#include "script/scriptfile.h"
 #include "toolkit/backgroundwork.h"
 #include "toolkit/failure.h"
 #include "viewhelpers.h"

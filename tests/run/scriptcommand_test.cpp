@@ -1,5 +1,5 @@
-#include "app/scriptcommand.h"
-#include "components/scriptview/scripttext.h"
+#include "run/scriptcommand.h"
+#include "script/scripttext.h"
 #include "tests/support/qstringprint.h"
 #include "toolkit/codepage.h"
 

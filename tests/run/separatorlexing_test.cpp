@@ -1,7 +1,7 @@
 // Which separator lines the run drops: those in code or in a comment, never one inside a
 // string literal or a quoted name.
 
-#include "app/scriptcommand.h"
+#include "run/scriptcommand.h"
 #include "tests/support/qstringprint.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/journalcheck.h"
+#include "run/journalcheck.h"
 
-#include "app/journalrecord.h"
+#include "run/journalrecord.h"
 #include "toolkit/boundedfile.h"
 #include "toolkit/console.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/journalrecord.h"
-#include "components/scriptview/scripttext.h"
 #include "connection/serverconnection.h"
 #include "connection/servermessage.h"
+#include "run/journalrecord.h"
+#include "script/scripttext.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "components/scriptview/scripttext.h"
+#include "script/scripttext.h"
 
 #include "toolkit/codepage.h"
 #include "toolkit/failure.h"

@@ -1,4 +1,4 @@
-#include "components/scriptview/scripttext.h"
+#include "script/scripttext.h"
 #include "toolkit/textdecoding.h"
 
 #include "tests/support/qstringprint.h"

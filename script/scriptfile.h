@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/scriptview/scripttext.h"
+#include "script/scripttext.h"
 #include "toolkit/textfile.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "app/runjournal.h"
+#include "run/runjournal.h"
 
-#include "app/journalcheck.h"
-#include "app/scriptcommand.h"
+#include "run/journalcheck.h"
+#include "run/scriptcommand.h"
 #include "toolkit/filesizelimit.h"
 #include "toolkit/programfolder.h"
 

@@ -1,4 +1,4 @@
-#include "app/journalrecord.h"
+#include "run/journalrecord.h"
 
 #include "toolkit/sha256.h"
 

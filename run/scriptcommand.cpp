@@ -1,4 +1,4 @@
-#include "app/scriptcommand.h"
+#include "run/scriptcommand.h"
 
 #include "connection/blanktext.h"
 

@@ -1,8 +1,8 @@
 // The run journal's writer: what a record holds, where it goes, and that nothing written
 // before is ever lost.
 
-#include "app/journalcheck.h"
-#include "app/runjournal.h"
+#include "run/journalcheck.h"
+#include "run/runjournal.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/programfolderoverride.h"
 #include "tests/support/qstringprint.h"

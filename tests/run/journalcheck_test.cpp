@@ -1,8 +1,8 @@
 // The journal's chain: each record names the SHA-256 of the one before it, so an edit or a
 // removal shows at the record after it.
 
-#include "app/journalcheck.h"
-#include "app/journalrecord.h"
+#include "run/journalcheck.h"
+#include "run/journalrecord.h"
 #include "tests/support/qstringprint.h"
 
 #include <QTimeZone>

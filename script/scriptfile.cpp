@@ -1,4 +1,4 @@
-#include "components/scriptview/scriptfile.h"
+#include "script/scriptfile.h"
 
 #include "toolkit/failure.h"
 

@@ -2,7 +2,7 @@
 // their Persian, and Windows Arabic texts that happen to be valid UTF-8 stay Windows Arabic;
 // with a mark, bytes the file cannot hold in that encoding are refused, never replaced.
 
-#include "components/scriptview/scriptfile.h"
+#include "script/scriptfile.h"
 #include "toolkit/codepage.h"
 #include "toolkit/failure.h"
 

@@ -2,7 +2,7 @@
 // journal should be: its verdict is one short line that a terminal prints as text, its
 // memory stays bounded, and what is no regular file is refused as such.
 
-#include "app/journalrecord.h"
+#include "run/journalrecord.h"
 #include "tests/support/qstringprint.h"
 
 #include <QDir>
