@@ -54,6 +54,12 @@ bool readNumber(const QString &text, double *number)
 
 int DataSet::findRow(const QString &name, const QString &value) const
 {
+    const QList<int> rows = findRows(name, value);
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> DataSet::findRows(const QString &name, const QString &value) const
+{
     if (!isActive())
         throw Failure(QStringLiteral("The data set is closed."));
     const int field = fieldIndex(name);
@@ -63,8 +69,9 @@ int DataSet::findRow(const QString &name, const QString &value) const
     const bool numeric = isNumericField(field);
     double wanted = 0;
     if (numeric && !readNumber(value, &wanted))
-        return -1;
+        return {};
 
+    QList<int> rows;
     for (int row = 0; row < recordCount(); ++row) {
         const QString cell = valueText(row, field);
         bool match = false;
@@ -75,9 +82,9 @@ int DataSet::findRow(const QString &name, const QString &value) const
             match = cell == value;
         }
         if (match)
-            return row;
+            rows.append(row);
     }
-    return -1;
+    return rows;
 }
 
 bool DataSet::locate(const QString &name, const QString &value)

@@ -41,6 +41,8 @@ public:
     // (blanks around it allowed), otherwise nothing matches. Throws Failure for a closed
     // set or a missing field.
     int findRow(const QString &name, const QString &value) const;
+    // Every row that matches so, in order.
+    QList<int> findRows(const QString &name, const QString &value) const;
 
     // Makes the row findRow gives current. No match leaves the current row; returns
     // whether a row matched.
