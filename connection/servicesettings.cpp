@@ -61,4 +61,18 @@ int configuredCommandTimeout()
     return seconds >= 0 ? seconds : kDefaultCommandTimeout;
 }
 
+bool configuredAllOrNothing()
+{
+    const toolkit::IniFile settings(programSettingsFile());
+    const QString value =
+        settings.readString(QStringLiteral("Run"), QStringLiteral("AllOrNothing")).toLower();
+    if (value.isEmpty() || value == QLatin1String("no"))
+        return false;
+    if (value == QLatin1String("yes"))
+        return true;
+    throw DbError(QStringLiteral("The setting AllOrNothing in section [Run] of %1 must be yes or "
+                                 "no.")
+                      .arg(programSettingsFile()));
+}
+
 } // namespace db

@@ -41,4 +41,9 @@ constexpr int kDefaultCommandTimeout = 30;
 // so that a slip in the file never makes a run wait for good.
 int configuredCommandTimeout();
 
+// Whether the window runs a script all or nothing: `AllOrNothing` in section [Run] of the
+// settings file, "yes" or "no" in any letter case; missing or blank is no. Throws DbError
+// naming the setting for any other value: a slip must not quietly run a script half-way.
+bool configuredAllOrNothing();
+
 } // namespace db

@@ -126,4 +126,41 @@ TEST_F(ServiceSettingsTest, EncryptSettingIsReadOrRefused)
     }
 }
 
+TEST_F(ServiceSettingsTest, AllOrNothingIsReadOrRefused)
+{
+    struct Case {
+        const char *text; // the file's whole content
+        std::optional<bool> expected;
+    } const table[] = {
+        {"", false},
+        {"[Run]\r\nAllOrNothing=\r\n", false},
+        {"[Run]\r\nAllOrNothing=no\r\n", false},
+        {"[Run]\r\nAllOrNothing = YES \r\n", true},
+        {"[Run]\r\nCommandTimeout=60\r\nAllOrNothing=yes\r\n", true},
+        {"[Connection]\r\nAllOrNothing=yes\r\n", false},
+        {"[Run]\r\nAllOrNothing=true\r\n", std::nullopt},
+        {"[Run]\r\nAllOrNothing=1\r\n", std::nullopt},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.text);
+        QFile file(settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        if (c.expected) {
+            EXPECT_EQ(db::configuredAllOrNothing(), *c.expected);
+            continue;
+        }
+        try {
+            db::configuredAllOrNothing();
+            ADD_FAILURE() << "accepted";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The setting AllOrNothing in section [Run] of %1 must be yes "
+                                     "or no.")
+                          .arg(settingsFile()));
+        }
+    }
+}
+
 } // namespace
