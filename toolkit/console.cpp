@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <shellapi.h> // after windows.h, whose types it uses
+#else
+#include <unistd.h>
 #endif
 
 namespace toolkit {
@@ -74,6 +76,11 @@ void printText(std::FILE *stream, const QString &text)
     std::fputs(text.toUtf8().constData(), stream);
     std::fflush(stream);
 }
+
+bool isTerminal(std::FILE *stream)
+{
+    return consoleOf(stream) != nullptr;
+}
 #else
 QStringList commandLineArguments(int argc, char **argv)
 {
@@ -89,6 +96,12 @@ void printText(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stream);
     std::fflush(stream);
+}
+
+bool isTerminal(std::FILE *stream)
+{
+    const int fd = fileno(stream);
+    return fd >= 0 && isatty(fd) == 1;
 }
 #endif
 

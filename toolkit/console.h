@@ -23,4 +23,8 @@ void attachToParentConsole();
 // a Windows console (whose code page may lack them). Flushes.
 void printText(std::FILE *stream, const QString &text);
 
+// Whether `stream` (stdout or stderr) writes to a terminal (a console on Windows), where a
+// line may be overwritten to show progress; false for a file or a pipe.
+bool isTerminal(std::FILE *stream);
+
 } // namespace toolkit
