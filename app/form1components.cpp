@@ -1,3 +1,4 @@
+#include "app/companylist.h"
 #include "app/form1texts.h"
 #include "app/tform1.h"
 #include "components/lookup/tdblookupcomboboxtnc.h"
@@ -43,16 +44,11 @@ void TForm1::createComponents()
 {
     ADOConnection1 = new db::DbConnection(this);
     ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
-    ADOConnection1->setProvider(QStringLiteral("SQLOLEDB.1"));
-    ADOConnection1->setLoginPrompt(false);
-    ADOConnection1->setKeepConnection(false);
-    ADOConnection1->setCommandTimeout(300);
-    ADOConnection1->setIsolationLevel(db::IsolationLevel::RepeatableRead);
+    configureCompanyConnection(*ADOConnection1);
 
     ADOTable1 = new db::DbTable(this);
     ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
-    ADOTable1->setConnection(ADOConnection1);
-    ADOTable1->setTableName(QStringLiteral("Alias_Zarvo"));
+    configureCompanyTable(*ADOTable1, *ADOConnection1);
 
     DataSource1 = new toolkit::DataSource(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
