@@ -1,5 +1,7 @@
 #include "connection/batchlimit.h"
 
+#include "connection/connectionstring.h"
+
 #include <QLocale>
 
 namespace db {
@@ -40,6 +42,22 @@ QString batchTooLargeMessage(qint64 textBytes, qint64 limitBytes)
     return QStringLiteral("The script is too large to send as one batch: its text takes %1 bytes, "
                           "and the server takes at most %2 bytes in one batch. Nothing was sent.")
         .arg(c.toString(textBytes), c.toString(limitBytes));
+}
+
+PacketSizeChoice choosePacketSize(qint64 textBytes, const QString &odbcDriver)
+{
+    PacketSizeChoice choice;
+    const bool driverTakesPacketSize = isFreeTdsDriver(odbcDriver);
+    const int size = packetSizeForBatch(textBytes);
+    if (size < 0 || (!driverTakesPacketSize && !fitsDefaultPacketSize(textBytes))) {
+        const int largest = driverTakesPacketSize ? kLargestPacketSize : kDefaultPacketSize;
+        choice.fits = false;
+        choice.refusal = batchTooLargeMessage(textBytes, largestBatchBytes(largest));
+        return choice;
+    }
+    if (size > 0 && driverTakesPacketSize)
+        choice.attribute = QStringLiteral(";Packet Size=%1").arg(size);
+    return choice;
 }
 
 } // namespace db

@@ -33,4 +33,19 @@ int packetSizeForBatch(qint64 textBytes);
 // The text of the refusal of a batch of `textBytes` bytes when at most `limitBytes` fit.
 QString batchTooLargeMessage(qint64 textBytes, qint64 limitBytes);
 
+// What a batch asks for at login through a given driver.
+struct PacketSizeChoice {
+    // Whether a packet size the driver can ask for carries the batch; when not, `refusal`
+    // says why (batchTooLargeMessage) and nothing may be sent.
+    bool fits = true;
+    // What the connection string adds (";Packet Size=N"); empty when the default suits.
+    QString attribute;
+    QString refusal;
+};
+
+// The packet size for a batch of `textBytes` bytes of UTF-16 text through `odbcDriver`. Only
+// FreeTDS takes a packet size in the connection string; another driver keeps its default,
+// which is fine as long as that carries the batch.
+PacketSizeChoice choosePacketSize(qint64 textBytes, const QString &odbcDriver);
+
 } // namespace db

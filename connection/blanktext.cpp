@@ -6,7 +6,7 @@ namespace db {
 
 bool holdsOnlyBlanks(QStringView text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 32; });
+    return std::all_of(text.cbegin(), text.cend(), isBlankCode);
 }
 
 } // namespace db

@@ -49,8 +49,10 @@ void DbConnection::open(const Wait &wait)
 {
     if (isOpen())
         return;
+    const DriverSettings settings =
+        m_driverSettings ? *m_driverSettings : configuredDriverSettings();
     const OdbcConnectionString odbc = buildOdbcConnectionString(
-        m_connectionString, configuredOdbcDriver(), m_provider, configuredEncryption());
+        m_connectionString, settings.odbcDriver, m_provider, settings.encryption);
     // The login works on a session of its own and the values it was given; the connection
     // takes the session once it is logged in.
     auto session = std::make_shared<OdbcSession>();

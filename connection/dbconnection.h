@@ -2,12 +2,14 @@
 
 #include "connection/connectionattempt.h"
 #include "connection/rowset.h"
+#include "connection/servicesettings.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -64,6 +66,9 @@ public:
     int connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
 
+    // The driver and the link's protection; unset, the settings file's, read at each open.
+    void setDriverSettings(const DriverSettings &settings) { m_driverSettings = settings; }
+
     // Takes effect at the next open.
     void setConnectionString(const QString &connectionString) override;
     QString connectionString() const { return m_connectionString; }
@@ -96,6 +101,7 @@ private:
     IsolationLevel m_isolationLevel = IsolationLevel::Unspecified;
     int m_connectionTimeout = 15;
     QString m_connectionString;
+    std::optional<DriverSettings> m_driverSettings;
     // Shared with the work of a wait, which may outlive a call when the program quits.
     std::shared_ptr<OdbcSession> m_session;
 };

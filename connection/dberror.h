@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/servermessage.h"
 #include "toolkit/failure.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ public:
     // The procedure, trigger or function the server's error arose in; empty when none.
     const QString &procedureName() const noexcept { return m_procedureName; }
     // Whether serverLine() is a line of the batch (and not of a module, nor none at all).
-    bool namesBatchLine() const noexcept { return m_serverLine > 0 && m_procedureName.isEmpty(); }
+    bool namesBatchLine() const { return db::namesBatchLine(m_serverLine, m_procedureName); }
 
     // A login or command time-out (SQLSTATE HYT00 or HYT01).
     bool isTimeout() const;

@@ -31,7 +31,9 @@ void DbQuery::execute()
     // Looked at in place: a script of hundreds of megabytes is not copied to be checked.
     if (holdsOnlyBlanks(m_commandText))
         throw DbError(QStringLiteral("The command text is empty: there is nothing to execute."));
-    const QString driver = configuredOdbcDriver();
+    const DriverSettings settings =
+        m_driverSettings ? *m_driverSettings : configuredDriverSettings();
+    const QString &driver = settings.odbcDriver;
     // FreeTDS cuts the text at a U+0000, whatever length it is given: the server would run
     // the script's first part only.
     if (isFreeTdsDriver(driver)) {
@@ -47,7 +49,7 @@ void DbQuery::execute()
         endStopped(StopOutcome::BeforeSending);
     if (!m_session->isConnected()) {
         const OdbcConnectionString odbc = buildOdbcConnectionString(
-            m_connectionString, driver, QStringLiteral("SQLOLEDB.1"), configuredEncryption());
+            m_connectionString, driver, QStringLiteral("SQLOLEDB.1"), settings.encryption);
         try {
             m_session->connect(odbc, m_connectionTimeout, 0, m_commandTimeout);
         } catch (const DbError &) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/servermessage.h"
+#include "connection/servicesettings.h"
 
 #include <QObject>
 #include <QString>
@@ -43,6 +44,9 @@ public:
     // An OLE DB style connection string; takes effect at the next execute.
     void setConnectionString(const QString &connectionString);
     QString connectionString() const { return m_connectionString; }
+
+    // The driver and the link's protection; unset, the settings file's, read at each execute.
+    void setDriverSettings(const DriverSettings &settings) { m_driverSettings = settings; }
 
     // Seconds the command may run; 0 waits for good.
     int commandTimeout() const { return m_commandTimeout; }
@@ -111,6 +115,7 @@ private:
     std::optional<int> m_tranCountAfterBatch;
     QString m_commandText;
     QString m_connectionString;
+    std::optional<DriverSettings> m_driverSettings;
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;
     std::unique_ptr<OdbcSession> m_session;

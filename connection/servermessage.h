@@ -6,6 +6,13 @@
 
 namespace db {
 
+// Whether a line the server named (as the driver gives it, 0 for none) is a line of the
+// batch: a line inside a procedure, trigger or function (`procedure`) is the module's own.
+inline bool namesBatchLine(int line, const QString &procedure)
+{
+    return line > 0 && procedure.isEmpty();
+}
+
 // One message the server sent while it ran a batch: an error, or an informational message
 // (PRINT, RAISERROR of severity 10 or less), in the order the server sent them.
 struct ServerMessage {
@@ -19,6 +26,8 @@ struct ServerMessage {
     int line = 0;
     QString procedure;
     QString text;
+
+    bool namesBatchLine() const { return db::namesBatchLine(line, procedure); }
 };
 
 // Everything a batch left behind: its messages in order and, where the server reported

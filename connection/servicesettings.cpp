@@ -53,6 +53,11 @@ Encryption configuredEncryption()
                       .arg(programSettingsFile()));
 }
 
+DriverSettings configuredDriverSettings()
+{
+    return {configuredOdbcDriver(), configuredEncryption()};
+}
+
 int configuredCommandTimeout()
 {
     const toolkit::IniFile settings(programSettingsFile());

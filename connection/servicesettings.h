@@ -32,6 +32,16 @@ QString configuredOdbcDriver();
 // slip must not quietly weaken or strengthen the link.
 Encryption configuredEncryption();
 
+// The ODBC driver and how the link to the server is protected: what every connection of the
+// service is made with.
+struct DriverSettings {
+    QString odbcDriver;
+    Encryption encryption = Encryption::LoginOnly;
+};
+
+// configuredOdbcDriver() and configuredEncryption() together; throws as they do.
+DriverSettings configuredDriverSettings();
+
 // The seconds a script may run when the settings file says nothing: the service's default
 // for a command.
 constexpr int kDefaultCommandTimeout = 30;

@@ -225,15 +225,23 @@ journalrecord::RunRecord recordOf(const RunFacts &facts)
     r.droppedLines = facts.droppedLines;
     r.outcome = facts.outcome;
     r.rowsAffected = facts.report.rowsAffected;
+    r.messages = recordedMessages(facts);
+    return r;
+}
+
+QList<journalrecord::RecordedMessage> recordedMessages(const RunFacts &facts)
+{
+    QList<journalrecord::RecordedMessage> messages;
+    messages.reserve(facts.report.messages.size());
     for (const db::ServerMessage &m : facts.report.messages) {
         journalrecord::RecordedMessage recorded{m, std::nullopt};
         // A module's line is the module's own: it is no line of the file.
-        if (m.procedure.isEmpty())
+        if (m.namesBatchLine())
             recorded.fileLine =
                 scriptcommand::fileLineOfBatchLine(m.line, facts.linesSent, facts.droppedLines);
-        r.messages.append(recorded);
+        messages.append(recorded);
     }
-    return r;
+    return messages;
 }
 
 QString journalFileName(const QDate &date)

@@ -52,6 +52,9 @@ struct RunFacts {
 // file line its batch line maps to.
 journalrecord::RunRecord recordOf(const RunFacts &facts);
 
+// The server's messages of the run, each with the file line its batch line maps to.
+QList<journalrecord::RecordedMessage> recordedMessages(const RunFacts &facts);
+
 // The journal's file name for a run started on `date`.
 QString journalFileName(const QDate &date);
 

@@ -10,11 +10,6 @@ namespace scriptcommand {
 
 namespace {
 
-bool isBlankCode(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
 // The driver's line field is 16 bits wide.
 constexpr qsizetype kLineFieldRange = 65536;
 
@@ -34,9 +29,9 @@ bool isSeparatorLine(QStringView line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
-    while (begin < end && isBlankCode(line.at(begin)))
+    while (begin < end && db::isBlankCode(line.at(begin)))
         ++begin;
-    while (end > begin && isBlankCode(line.at(end - 1)))
+    while (end > begin && db::isBlankCode(line.at(end - 1)))
         --end;
     if (end - begin != 2)
         return false;
@@ -144,11 +139,6 @@ LexState lexLine(LexState state, QStringView line)
         }
     }
     return state;
-}
-
-bool holdsOnlyBlanks(QStringView text)
-{
-    return db::holdsOnlyBlanks(text);
 }
 
 ScriptCommand buildScriptCommand(const ScriptText &script)

@@ -46,10 +46,6 @@ inline bool separatorIsDropped(LexState state)
     return state.kind == LexState::Kind::Code || state.kind == LexState::Kind::BlockComment;
 }
 
-// Whether the text holds nothing but characters of codes 0 to 32 (or nothing at all): the
-// database service's rule (db::holdsOnlyBlanks), so that the run and the service agree.
-bool holdsOnlyBlanks(QStringView text);
-
 // The batch: the lines that are not dropped separators, each whole and unchanged and
 // followed by CR LF, and where the dropped ones stood.
 struct ScriptCommand {
