@@ -1,4 +1,5 @@
 #include "run/scriptcommand.h"
+#include "run/scriptrun.h"
 #include "script/scripttext.h"
 #include "tests/support/qstringprint.h"
 #include "toolkit/codepage.h"
@@ -57,12 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlankScript, OnlyCodesUpToThirtyTwoCountAsBlank)
 {
-    EXPECT_TRUE(holdsOnlyBlanks(QString()));
-    EXPECT_TRUE(holdsOnlyBlanks(QStringLiteral("  \t\r\n\r\n") + QString(nul) + "\x1f"));
-    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("  \n x")));
-    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("\u00a0")));
+    const auto blank = [](const QString &text) {
+        return run::isBlankScript(ScriptText::fromText(text));
+    };
+    EXPECT_TRUE(blank(QString()));
+    EXPECT_TRUE(blank(QStringLiteral("  \t\r\n\r\n") + QString(nul) + "\x1f"));
+    EXPECT_FALSE(blank(QStringLiteral("  \n x")));
+    EXPECT_FALSE(blank(QStringLiteral("\u00a0")));
     // A separator alone is not blank: it gives a run whose batch is empty.
-    EXPECT_FALSE(holdsOnlyBlanks(QStringLiteral("go")));
+    EXPECT_FALSE(blank(QStringLiteral("go")));
+    // Held as cp1256 bytes, the same.
+    EXPECT_TRUE(run::isBlankScript(ScriptText::fromCp1256(QByteArray(" \r\n\t"))));
+    EXPECT_FALSE(run::isBlankScript(ScriptText::fromCp1256(QByteArray(" \r\nx"))));
 }
 
 ScriptCommand buildFrom(const QStringList &view)
