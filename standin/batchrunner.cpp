@@ -5,6 +5,7 @@
 #include "session.h"
 #include "sqlerrors.h"
 #include "textcodec.h"
+#include "tsqlforms.h"
 #include "tsqlrewrite.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ BatchRunner::~BatchRunner()
 
 void BatchRunner::run(std::string batchText)
 {
-    m_text = rewriteForSqlite(std::move(batchText));
+    m_text = rewriteForSqlite(rewriteTsqlForms(std::move(batchText)));
     Flow flow = Flow::Next;
     // An empty batch, or one of blanks and comments, compiles to no statement and runs none.
     if (const auto error = compile()) {

@@ -83,9 +83,13 @@ size_t skipGaps(const std::vector<Piece> &pieces, size_t i)
 std::optional<std::pair<size_t, std::string>> parseType(const std::vector<Piece> &pieces, size_t i)
 {
     i = skipGaps(pieces, i);
-    if (i >= pieces.size() || pieces[i].kind != Piece::Word)
+    if (i >= pieces.size() || (pieces[i].kind != Piece::Word &&
+                               !(pieces[i].kind == Piece::QuotedName && pieces[i].text[0] == '[')))
         return std::nullopt;
-    std::string type(pieces[i].text);
+    // [nvarchar](10) as nvarchar(10)
+    std::string type(pieces[i].kind == Piece::Word
+                         ? pieces[i].text
+                         : pieces[i].text.substr(1, pieces[i].text.size() - 2));
     size_t next = skipGaps(pieces, i + 1);
     if (!isPunct(pieces, next, '('))
         return std::pair{i + 1, type};
@@ -586,6 +590,8 @@ bool mayNeedRewrite(std::string_view text)
             // char(n), nvarchar (n), ...: a column may need its length check
             size_t at = i;
             while (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1])))
+                --at;
+            if (at > 0 && text[at - 1] == ']') // [nvarchar](10)
                 --at;
             if (at >= 4 && startsWithIgnoringCase(text, at - 4, "char"))
                 return true;

@@ -1,0 +1,186 @@
+#include "tsqlforms.h"
+
+#include "batchtext.h"
+#include "textcodec.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace standin {
+
+namespace {
+
+struct Edit {
+    size_t begin;
+    size_t end;
+    std::string replacement;
+};
+
+bool isOneOf(const Lexeme &l, std::initializer_list<std::string_view> words)
+{
+    return l.kind == Lexeme::Word &&
+           std::any_of(words.begin(), words.end(),
+                       [&](std::string_view w) { return equalsIgnoringAsciiCase(l.text, w); });
+}
+
+// Index options (WITH (PAD_INDEX = OFF, ...)) after a key or an index's columns.
+bool isIndexOption(const Lexeme &l)
+{
+    return isOneOf(l, {"PAD_INDEX", "FILLFACTOR", "IGNORE_DUP_KEY", "STATISTICS_NORECOMPUTE",
+                       "STATISTICS_INCREMENTAL", "ALLOW_ROW_LOCKS", "ALLOW_PAGE_LOCKS",
+                       "OPTIMIZE_FOR_SEQUENTIAL_KEY", "DATA_COMPRESSION", "SORT_IN_TEMPDB",
+                       "DROP_EXISTING", "ONLINE", "MAXDOP", "RESUMABLE"});
+}
+
+bool isIntegerType(const Lexeme &l)
+{
+    return isOneOf(l, {"INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT", "NUMERIC", "DECIMAL"});
+}
+
+// Just past the ')' closing the '(' at `open`; npos when it is not closed.
+size_t pastClosingParen(std::string_view text, const Lexeme &open)
+{
+    int depth = 0;
+    Lexeme l;
+    for (size_t pos = open.begin; nextLexeme(text, pos, l); pos = l.end) {
+        if (isPunct(l, '('))
+            ++depth;
+        else if (isPunct(l, ')') && --depth == 0)
+            return l.end;
+    }
+    return std::string_view::npos;
+}
+
+bool mayHoldForms(std::string_view text)
+{
+    static constexpr std::string_view words[] = {"insert", "clustered", "primary", "with",
+                                                 "max",    "identity",  "collate"};
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = static_cast<char>(text[i] | 0x20);
+        for (std::string_view w : words) {
+            if (c != w[0] || text.size() - i < w.size())
+                continue;
+            bool same = true;
+            for (size_t k = 1; k < w.size() && same; ++k)
+                same = static_cast<char>(text[i + k] | 0x20) == w[k];
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string rewriteTsqlForms(std::string text)
+{
+    if (!mayHoldForms(text))
+        return text;
+    const std::string_view t = text;
+    std::vector<Edit> edits;
+    // Every replacement keeps the line breaks of what it replaces (a quoted name may hold
+    // some), so that no line moves.
+    auto replace = [&](size_t begin, size_t end, std::string_view with) {
+        edits.push_back(
+            {begin, end, std::string(with) + std::string(countLines(t, begin, end), '\n')});
+    };
+    auto drop = [&](size_t begin, size_t end) { replace(begin, end, {}); };
+    // The three lexemes before `l`, nearest first; before the text, as after a ';'.
+    const Lexeme start{Lexeme::Punct, ";"};
+    Lexeme previous = start, secondBefore = start, thirdBefore = start, l = start, next = start;
+    for (size_t pos = 0; nextLexeme(t, pos, l); thirdBefore = std::move(secondBefore),
+                secondBefore = std::move(previous), previous = l, pos = l.end) {
+        if (l.kind != Lexeme::Word)
+            continue;
+        const bool hasNext = nextLexeme(t, l.end, next);
+        // (not a trigger's event, AFTER INSERT ON T, nor a permission, GRANT INSERT ON T)
+        if (isWord(l, "INSERT") && hasNext && next.kind == Lexeme::Word &&
+            !isOneOf(next, {"INTO", "OR", "ON", "OF"}) &&
+            !isOneOf(previous, {"AFTER", "BEFORE", "OF", "FOR", "GRANT", "DENY", "REVOKE"}) &&
+            !isPunct(previous, ',')) {
+            edits.push_back({l.end, l.end, " INTO"});
+        } else if (isOneOf(l, {"CLUSTERED", "NONCLUSTERED"}) &&
+                   (isOneOf(previous, {"KEY", "UNIQUE", "CREATE"}) ||
+                    (hasNext && isWord(next, "INDEX")))) {
+            drop(l.begin, l.end);
+        } else if (((isWord(l, "ON") && isPunct(previous, ')')) || isWord(l, "TEXTIMAGE_ON")) &&
+                   hasNext && isWord(next, "PRIMARY")) {
+            Lexeme after;
+            if (nextLexeme(t, next.end, after) && isWord(after, "KEY"))
+                continue;
+            drop(l.begin, next.end);
+            l = next;
+        } else if (isWord(l, "WITH") && hasNext && isPunct(next, '(')) {
+            Lexeme option;
+            if (nextLexeme(t, next.end, option) && isIndexOption(option)) {
+                const size_t end = pastClosingParen(t, next);
+                if (end != std::string_view::npos) {
+                    drop(l.begin, end);
+                    nextLexeme(t, end - 1, l); // the ')'
+                }
+            }
+        } else if (isWord(l, "MAX") && isPunct(previous, '(') && hasNext && isPunct(next, ')') &&
+                   secondBefore.kind == Lexeme::Word && !isWord(thirdBefore, "AS") &&
+                   !isPunct(thirdBefore, '(')) {
+            // A column's or a variable's type; CAST(x AS nvarchar(max)) and CONVERT keep it.
+            replace(l.begin, l.end, "2147483647");
+        } else if (isWord(l, "IDENTITY") && (isIntegerType(previous) || isPunct(previous, ')'))) {
+            // The type before it: `int`, or `numeric(18, 0)` whose ')' stands before IDENTITY.
+            size_t typeBegin = previous.begin, typeEnd = previous.end;
+            if (isPunct(previous, ')')) {
+                // Back from the '(' of `numeric(18, 0)` to its type word, [numeric] too.
+                const size_t open = t.rfind('(', previous.begin);
+                if (open == std::string_view::npos)
+                    continue;
+                size_t start = open;
+                while (start > 0 && (t[start - 1] == ' ' || t[start - 1] == '\t'))
+                    --start;
+                const bool bracketed = start > 0 && t[start - 1] == ']';
+                if (bracketed)
+                    --start;
+                while (start > 0 && isWordChar(t[start - 1]))
+                    --start;
+                if (bracketed && start > 0 && t[start - 1] == '[')
+                    --start;
+                Lexeme type;
+                if (!nextLexeme(t, start, type) || type.begin != start || !isIntegerType(type))
+                    continue;
+                typeBegin = start;
+                typeEnd = previous.end;
+            }
+            replace(typeBegin, typeEnd, "INTEGER");
+            size_t end = l.end;
+            if (hasNext && isPunct(next, '(')) {
+                const size_t closed = pastClosingParen(t, next);
+                if (closed != std::string_view::npos)
+                    end = closed;
+            }
+            drop(l.begin, end);
+            nextLexeme(t, end - 1, l);
+        } else if (isWord(l, "COLLATE") && hasNext && next.kind == Lexeme::Word &&
+                   !isOneOf(next, {"BINARY", "NOCASE", "RTRIM"})) {
+            const bool caseless = asciiUpper(next.text).find("_CI") != std::string::npos ||
+                                  isWord(next, "DATABASE_DEFAULT");
+            replace(next.begin, next.end, caseless ? "NOCASE" : "BINARY");
+            l = next;
+        }
+    }
+    if (edits.empty())
+        return text;
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
+    std::string out;
+    out.reserve(text.size() + edits.size() * 8);
+    size_t at = 0;
+    for (const Edit &e : edits) {
+        if (e.begin < at)
+            continue; // overlapping: the first edit holds
+        out.append(t.substr(at, e.begin - at));
+        out += e.replacement;
+        at = e.end;
+    }
+    out.append(t.substr(at));
+    return out;
+}
+
+} // namespace standin
