@@ -266,10 +266,16 @@ std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t po
                 if (isWord(l, "STATISTICS") && peek(l) && l.kind == Lexeme::Word &&
                     !isWord(l, "ON") && !isWord(l, "OFF"))
                     take(l);                        // STATISTICS IO, TIME, ...
-                if (isWord(l, "IDENTITY_INSERT")) { // a table name, maybe dbo.T
+                if (isWord(l, "IDENTITY_INSERT")) { // a table name, maybe Schema.T
                     if (!peek(l) || l.kind != Lexeme::Word)
                         return error(words.back());
                     take(l);
+                    while (peek(l) && isPunct(l, '.')) {
+                        take(l);
+                        if (!peek(l) || l.kind != Lexeme::Word)
+                            return error(words.back());
+                        take(l);
+                    }
                 }
                 if (!peek(l) || !isPunct(l, ','))
                     break;
@@ -375,6 +381,14 @@ std::optional<BatchRunner::CompileError> BatchRunner::planSqliteStatement(size_t
                 Lexeme l;
                 for (size_t p = pos; nextLexeme(m_text, p, l) && l.begin < limit; p = l.end)
                     at = l.begin;
+            }
+            // A T-SQL form the stand-in cannot run: SQL Server would parse on and stop at
+            // the first statement that must begin its batch, or a sqlcmd line, if any.
+            Lexeme first;
+            if (isUnsupportedForm(std::string_view(m_text).substr(pos, limit - pos)) &&
+                nextLexeme(m_text, pos, first)) {
+                if (const auto later = laterParseFailure(m_text, first.end, line))
+                    return CompileError{later->number, 15, later->text, later->line};
             }
             return CompileError{
                 102, 15,

@@ -244,6 +244,15 @@ std::vector<SqlServerError> checkDefinition(sqlite3 *db, const std::string &data
     return {};
 }
 
+std::optional<SqlServerError> checkIdentityInsertTarget(sqlite3 *db, const std::string &table)
+{
+    if (table.find('.') == std::string::npos && tableExists(db, table))
+        return std::nullopt;
+    return error(1088, 16,
+                 "Cannot find the object \"" + table +
+                     "\" because it does not exist or you do not have permissions.");
+}
+
 std::string batchLeadingStatement(std::string_view statement)
 {
     Lexeme first, second;
@@ -262,10 +271,61 @@ std::string batchLeadingStatement(std::string_view statement)
     if (isWord(second, "TRIGGER"))
         return verb + " TRIGGER";
     if (isWord(second, "PROCEDURE") || isWord(second, "PROC"))
-        return verb + " PROCEDURE";
+        return "CREATE/ALTER PROCEDURE";
     if (isWord(second, "FUNCTION"))
         return verb + " FUNCTION";
+    if (isWord(second, "SCHEMA") && verb == "CREATE")
+        return "CREATE SCHEMA";
     return {};
+}
+
+bool isUnsupportedForm(std::string_view statement)
+{
+    Lexeme first, second;
+    if (!nextLexeme(statement, 0, first) || first.kind != Lexeme::Word)
+        return false;
+    if (isOneOf(first.text,
+                {"IF",      "ELSE",     "DECLARE", "WHILE",    "EXEC",       "EXECUTE", "BEGIN",
+                 "END",     "RETURN",   "BREAK",   "CONTINUE", "GRANT",      "DENY",    "REVOKE",
+                 "MERGE",   "TRUNCATE", "GOTO",    "THROW",    "CHECKPOINT", "DBCC",    "BACKUP",
+                 "RESTORE", "OPEN",     "FETCH",   "CLOSE",    "DEALLOCATE"}))
+        return true;
+    if (!nextLexeme(statement, first.end, second) || second.kind != Lexeme::Word)
+        return false;
+    if (isWord(first, "UPDATE") && isWord(second, "STATISTICS"))
+        return true;
+    if (isWord(first, "ALTER") && (isWord(second, "TABLE") || isWord(second, "DATABASE")))
+        return true;
+    return isOneOf(first.text, {"CREATE", "ALTER", "DROP"}) &&
+           isOneOf(second.text, {"PROCEDURE", "PROC", "FUNCTION", "SCHEMA", "TYPE", "DATABASE",
+                                 "LOGIN", "USER", "ROLE", "SYNONYM", "SEQUENCE", "OR"});
+}
+
+std::optional<ParseFailure> laterParseFailure(std::string_view text, size_t from, unsigned line)
+{
+    size_t countedTo = from;
+    Lexeme l;
+    for (size_t pos = from; nextLexeme(text, pos, l); pos = l.end) {
+        if (!beginsLine(text, l.begin))
+            continue;
+        std::string failure;
+        int32_t number = 0;
+        if (isPunct(l, ':')) {
+            number = 102;
+            failure = "Incorrect syntax near ':'.";
+        } else if (l.kind == Lexeme::Word && (isWord(l, "CREATE") || isWord(l, "ALTER"))) {
+            const std::string leading = batchLeadingStatement(text.substr(l.begin, 256));
+            if (!leading.empty()) {
+                number = 111;
+                failure = "'" + leading + "' must be the first statement in a query batch.";
+            }
+        }
+        if (number == 0)
+            continue;
+        line += static_cast<unsigned>(countLines(text, countedTo, l.begin));
+        return ParseFailure{number, failure, line};
+    }
+    return std::nullopt;
 }
 
 } // namespace standin

@@ -2,6 +2,7 @@
 
 #include "sqlerrors.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,28 @@ namespace standin {
 std::vector<SqlServerError> checkDefinition(sqlite3 *db, const std::string &database,
                                             std::string_view statement);
 
+// SET IDENTITY_INSERT of a table that does not exist (1088); `table` as written, maybe
+// with its schema (a schema other than dbo names no table here).
+std::optional<SqlServerError> checkIdentityInsertTarget(sqlite3 *db, const std::string &table);
+
 // The name of a statement that must begin its batch (CREATE VIEW, CREATE TRIGGER, CREATE
-// PROCEDURE, CREATE FUNCTION and their ALTER forms), as SQL Server's error 111 names it;
-// empty for any other statement.
+// PROCEDURE, CREATE FUNCTION, their ALTER forms, CREATE SCHEMA), as SQL Server's error 111
+// names it; empty for any other statement.
 std::string batchLeadingStatement(std::string_view statement);
+
+// Whether the statement is a T-SQL form SQL Server runs and the stand-in cannot (IF,
+// DECLARE, EXEC, BEGIN ... END, CREATE PROCEDURE, ALTER TABLE ... ADD CONSTRAINT, ...):
+// SQLite's syntax error there says nothing of the rest of the batch.
+bool isUnsupportedForm(std::string_view statement);
+
+// A failure SQL Server's parser meets in `text` from `from` on, in the order it meets them:
+// a line that begins with ':' (a sqlcmd command; 102) or a statement that must begin its
+// batch (111), each where it begins a line. `line` is the line of `from`.
+struct ParseFailure {
+    int32_t number = 0;
+    std::string text;
+    unsigned line = 0;
+};
+std::optional<ParseFailure> laterParseFailure(std::string_view text, size_t from, unsigned line);
 
 } // namespace standin

@@ -4,6 +4,7 @@
 #include "tsqlstatements.h"
 
 #include "batchrunner.h"
+#include "definitionchecks.h"
 #include "session.h"
 #include "textcodec.h"
 
@@ -87,6 +88,13 @@ BatchRunner::Flow BatchRunner::runSet(const std::vector<Lexeme> &words)
     // SET XACT_ABORT ON|OFF is honoured; the other options change nothing here.
     if (words.size() == 3 && isWord(words[1], "XACT_ABORT"))
         m_session.setXactAbort(isWord(words[2], "ON"));
+    if (words.size() > 3 && isWord(words[1], "IDENTITY_INSERT")) {
+        std::string table;
+        for (size_t i = 2; i + 1 < words.size(); ++i)
+            table += words[i].text;
+        if (const auto error = checkIdentityInsertTarget(m_session.database(), table))
+            return definitionRefused({*error});
+    }
     finishStatement({DoneFinal, CommandNone, 0});
     return Flow::Next;
 }
