@@ -46,11 +46,6 @@ inline QString lineEqualsLine()
 {
     return QStringLiteral("سطر =");
 }
-// MsgForm2: after the error's text, when a run all or nothing kept nothing of the script.
-inline QString nothingStayedLine()
-{
-    return QStringLiteral("هيچ تغييري از اين اسكريپت در بانك اطلاعاتي باقي نماند.");
-}
 inline QString noFileLine()
 {
     return QStringLiteral("فايلي انتخاب نشده است");

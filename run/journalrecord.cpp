@@ -155,12 +155,17 @@ QByteArray formatRecord(const RunRecord &r, RecordPart part, const RecordLinks &
         field("Script encoding", optionalText(r.scriptEncoding));
         field("Lines sent", QString::number(r.linesSent));
         field("Separator lines dropped", droppedLinesText(r.droppedLines));
+        if (r.allOrNothing)
+            field("All or nothing",
+                  QStringLiteral("yes (XACT_ABORT ON, one transaction begun by the program)"));
     }
     if (part == RecordPart::BeforeSending)
         text += latin1(kBatchBeingSent) + QLatin1Char('\n');
     if (part != RecordPart::BeforeSending) {
         for (const QString &line : r.outcome)
             field("Outcome", escapeValue(line));
+        if (!r.whatStays.isEmpty())
+            field("What stays", escapeValue(r.whatStays));
         field("Server messages", QString::number(r.messages.size()));
         for (const RecordedMessage &m : r.messages)
             text += messageLine(m) + QLatin1Char('\n');

@@ -44,6 +44,8 @@ struct RunRecord {
     qsizetype linesSent = 0;
     QList<qsizetype> droppedLines; // file lines of the separator lines dropped
     QStringList outcome;           // the outcome window's lines, as shown
+    bool allOrNothing = false;     // sent inside one transaction of the program's
+    QString whatStays;             // what stays of the script (all or nothing); may be empty
     QList<RecordedMessage> messages;
     qint64 rowsAffected = -1; // -1 when the server reported no count
 };

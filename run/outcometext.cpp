@@ -2,6 +2,25 @@
 
 namespace outcometext {
 
+QString nothingStayedLine()
+{
+    return QStringLiteral("هيچ تغييري از اين اسكريپت در بانك اطلاعاتي باقي نماند.");
+}
+
+namespace {
+
+// What a run all or nothing adds to the error's text: that nothing stayed, or what did.
+QString whatStaysAfter(const run::RunResult &result)
+{
+    if (!result.allOrNothing)
+        return {};
+    if (result.nothingStayed)
+        return QLatin1Char(' ') + nothingStayedLine();
+    return result.whatStays.isEmpty() ? QString() : QLatin1Char(' ') + result.whatStays;
+}
+
+} // namespace
+
 QStringList outcomeLines(const run::RunResult &result)
 {
     using Kind = run::RunResult::Kind;
@@ -12,8 +31,9 @@ QStringList outcomeLines(const run::RunResult &result)
     // The program does not know which statement a stop reached: no line.
     if (result.kind == Kind::Stopped)
         return {failureLine(), errorEqualsLine(),
-                stoppedAtYourRequest() + QLatin1Char(' ') + result.message};
-    QStringList lines{failureLine(), errorEqualsLine(), result.message};
+                stoppedAtYourRequest() + QLatin1Char(' ') + result.message +
+                    whatStaysAfter(result)};
+    QStringList lines{failureLine(), errorEqualsLine(), result.message + whatStaysAfter(result)};
     if (result.fileLine)
         lines << lineEqualsLine() + QLatin1Char(' ') + QString::number(*result.fileLine);
     return lines;

@@ -34,6 +34,8 @@ inline QString stoppedAtYourRequest()
 {
     return QStringLiteral("اجراي اسكريپت به درخواست شما متوقف شد.");
 }
+// After the error's text, when a run all or nothing kept nothing of the script.
+QString nothingStayedLine();
 
 // The outcome window's lines for `result`, without empty lines at the end: the success
 // line; or the failure line, "error =", the failure's text (for a stop: that it was

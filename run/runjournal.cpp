@@ -224,6 +224,8 @@ journalrecord::RunRecord recordOf(const RunFacts &facts)
     r.linesSent = facts.linesSent;
     r.droppedLines = facts.droppedLines;
     r.outcome = facts.outcome;
+    r.allOrNothing = facts.allOrNothing;
+    r.whatStays = facts.whatStays;
     r.rowsAffected = facts.report.rowsAffected;
     r.messages = recordedMessages(facts);
     return r;

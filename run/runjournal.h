@@ -43,6 +43,8 @@ struct RunFacts {
     qsizetype linesSent = 0;
     QList<qsizetype> droppedLines;
     QStringList outcome; // the outcome window's lines as shown (empty trailing lines left out)
+    bool allOrNothing = false; // the batch sent inside one transaction of the program's
+    QString whatStays;         // what stays of the script, where the run can say
     db::BatchReport report;
     // The record written before the batch left; none when the run stopped before that.
     std::optional<AppendResult> beforeSending;

@@ -62,6 +62,12 @@ struct RunResult {
     // The login that opened the server; none when the run ended before it looked.
     std::optional<db::LoginUsed> login;
 
+    // A run all or nothing that sent its batch: what stays of the script in the database
+    // (English), and whether that is nothing at all.
+    bool allOrNothing = false;
+    QString whatStays;
+    bool nothingStayed = false;
+
     // Every message the server sent, in order, each with the file line it names.
     QList<journalrecord::RecordedMessage> messages;
     // Rows the batch's statements affected; -1 when the server reported no count.

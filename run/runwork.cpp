@@ -6,6 +6,7 @@
 #include "connection/batchlimit.h"
 #include "connection/dbconnection.h"
 #include "connection/dberror.h"
+#include "run/allornothing.h"
 #include "run/outcometext.h"
 #include "run/scriptcommand.h"
 
@@ -77,6 +78,16 @@ void describeFailure(const toolkit::Failure &failure, const runjournal::RunFacts
     }
 }
 
+// The number of the first error the server sent; 0 when it sent none.
+int firstErrorNumber(const db::BatchReport &report)
+{
+    for (const db::ServerMessage &message : report.messages) {
+        if (message.isError)
+            return message.number;
+    }
+    return 0;
+}
+
 } // namespace
 
 RunWork::RunWork(RunInput input)
@@ -128,6 +139,51 @@ void RunWork::tellFinished(const RunResult &result)
         owner, [owner, result] { Q_EMIT owner->finished(result); }, Qt::QueuedConnection);
 }
 
+void RunWork::endTransaction(RunResult &result)
+{
+    using Kind = allornothing::BatchEnd::Kind;
+    db::DbQuery &query = *m_query;
+    allornothing::BatchEnd end;
+    end.tranCount = query.tranCountAfterBatch();
+    switch (result.kind) {
+    case RunResult::Kind::Succeeded:
+        end.kind = Kind::Succeeded;
+        break;
+    case RunResult::Kind::Stopped:
+        end.kind = Kind::Stopped;
+        // The stop's own account of what stays knows no transaction; this one does.
+        result.message = result.stop == db::DbQuery::StopOutcome::ConnectionCut
+                             ? QStringLiteral("The server did not acknowledge the request to "
+                                              "stop in time, and the connection was cut.")
+                             : QStringLiteral("The server stopped the script as asked.");
+        break;
+    default:
+        end.kind = query.isConnected() ? Kind::Failed : Kind::Lost;
+        end.errorNumber = firstErrorNumber(query.report());
+        end.errorFileLine = result.fileLine;
+        break;
+    }
+    const QList<qsizetype> ownEnds = allornothing::ownTransactionEnds(m_input.script);
+    allornothing::Verdict verdict = allornothing::decide(end, ownEnds);
+    try {
+        if (verdict.action == allornothing::Verdict::Action::Commit)
+            query.commit();
+        else if (verdict.action == allornothing::Verdict::Action::Rollback)
+            query.rollback();
+    } catch (const toolkit::Failure &failure) {
+        // A rollback that failed is finished by the server as the connection closes.
+        if (verdict.action == allornothing::Verdict::Action::Commit)
+            verdict = allornothing::commitFailed(failure.message(), ownEnds);
+    }
+    if (!verdict.failure.isEmpty()) {
+        result.kind = RunResult::Kind::Failed;
+        result.message = verdict.failure;
+    }
+    result.allOrNothing = true;
+    result.whatStays = verdict.whatStays;
+    result.nothingStayed = verdict.nothingStayed;
+}
+
 RunResult RunWork::run()
 {
     RunResult result;
@@ -144,6 +200,8 @@ RunResult RunWork::run()
     // UTF-16 bytes of the batch: the separators it drops change this little.
     qint64 batchBytes = qint64(m_input.script.size()) * 2;
     std::optional<NotSent> refusal;
+    bool allOrNothing = false;
+    bool sent = false; // the batch went to the server (or was on its way when it failed)
     try {
         scriptcommand::ScriptCommand command = scriptcommand::buildScriptCommand(m_input.script);
         facts.linesSent = command.lineCount;
@@ -158,6 +216,9 @@ RunResult RunWork::run()
         query.setCommandText(std::move(command.text));
         query.setDriverSettings(settings.driver);
         query.setCommandTimeout(settings.commandTimeout);
+        allOrNothing = settings.allOrNothing;
+        query.setInTransaction(allOrNothing);
+        facts.allOrNothing = allOrNothing;
 
         QString connectionString;
         if (!refusal) {
@@ -206,6 +267,7 @@ RunResult RunWork::run()
                 runjournal::recordSending(facts);
                 result.sendingRecord = facts.beforeSending;
                 tell(Stage::Sending);
+                sent = true;
                 query.execute();
                 result.kind = RunResult::Kind::Succeeded;
             }
@@ -230,6 +292,10 @@ RunResult RunWork::run()
             describeFailure(failure, facts, result);
         }
     }
+
+    if (allOrNothing && sent)
+        endTransaction(result);
+    facts.whatStays = result.whatStays;
 
     result.login = facts.login;
     result.started = facts.started;

@@ -36,6 +36,9 @@ public:
 private:
     enum class Stage { Connecting, Sending };
     void tell(Stage stage);
+    // All or nothing, once the batch has come back: commits or rolls back, and says what
+    // stays in `result`.
+    void endTransaction(RunResult &result);
 
     const RunInput m_input;
     // Made here, used by the worker, cancelled from any thread (DbQuery::cancel is safe so).

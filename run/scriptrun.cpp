@@ -16,6 +16,7 @@ RunSettings settingsFromFile()
     settings.commandTimeout = db::configuredCommandTimeout();
     settings.driver = db::configuredDriverSettings();
     settings.fallback = db::readFallbackLogin();
+    settings.allOrNothing = db::configuredAllOrNothing();
     return settings;
 }
 

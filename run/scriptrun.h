@@ -23,6 +23,9 @@ struct RunSettings {
     db::DriverSettings driver;
     // The administrator login tried when the set-up file's login is refused.
     db::FallbackLogin fallback;
+    // The batch inside one transaction of the program's, committed only when it succeeded
+    // (see run/allornothing.h).
+    bool allOrNothing = false;
 };
 
 // The settings of Options/ScriptRunner.ini under the program's folder. Throws DbError naming
