@@ -1,8 +1,14 @@
+#include "app/cli/arguments.h"
+#include "app/cli/commandlinerun.h"
+#include "app/cli/runreport.h"
 #include "app/startupwindows.h"
 #include "run/journalcheck.h"
 #include "toolkit/backgroundwork.h"
+#include "toolkit/console.h"
 #include "toolkit/filesizelimit.h"
 #include "toolkit/guardedapplication.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,26 @@ int main(int argc, char **argv)
     // `--check-journal FILE` checks a run journal and ends; it needs no window.
     if (const std::optional<int> exitCode = journalcheck::runCommandLine(argc, argv))
         return *exitCode;
+
+    // `--run FILE ...` runs a script on companies without a window, and needs no display:
+    // no QApplication is made for it.
+    const cli::ParsedArguments parsed =
+        cli::parseArguments(toolkit::commandLineArguments(argc, argv).mid(1));
+    if (parsed.mode != cli::ParsedArguments::Mode::Window) {
+        toolkit::attachToParentConsole();
+        switch (parsed.mode) {
+        case cli::ParsedArguments::Mode::Help:
+            toolkit::printText(stdout, cli::usageText());
+            return cli::AllSucceeded;
+        case cli::ParsedArguments::Mode::Usage:
+            toolkit::printText(stderr, parsed.error + QLatin1Char('\n') + cli::usageText());
+            return cli::UsageError;
+        default: {
+            QCoreApplication app(argc, argv);
+            return cli::runFromCommandLine(parsed.request);
+        }
+        }
+    }
 
     toolkit::GuardedApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Zarvo Script Runner"));

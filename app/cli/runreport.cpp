@@ -13,15 +13,6 @@ QString secondsText(qint64 milliseconds)
     return QStringLiteral("%1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 2);
 }
 
-// A sentence ends in one full stop, whatever the server's text ended in.
-QString sentence(QString text)
-{
-    text = text.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return text;
-}
-
 const char *kindWord(CompanyOutcome::Kind kind)
 {
     switch (kind) {
@@ -41,6 +32,14 @@ const char *kindWord(CompanyOutcome::Kind kind)
 
 } // namespace
 
+QString asSentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 QString outcomeLine(const Company &company, int number, int count, const CompanyOutcome &outcome)
 {
     QString line = QStringLiteral("[%1/%2] \"%3\" (key %4, database %5): ")
@@ -56,22 +55,22 @@ QString outcomeLine(const Company &company, int number, int count, const Company
         if (!outcome.where.isEmpty())
             error = QStringLiteral("%1 (%2)").arg(error, outcome.where);
         line += QStringLiteral("failed in %1: %2")
-                    .arg(secondsText(outcome.milliseconds), sentence(error));
+                    .arg(secondsText(outcome.milliseconds), asSentence(error));
         break;
     }
     case CompanyOutcome::Kind::Stopped:
         line += QStringLiteral("stopped in %1: %2")
-                    .arg(secondsText(outcome.milliseconds), sentence(outcome.text));
+                    .arg(secondsText(outcome.milliseconds), asSentence(outcome.text));
         break;
     case CompanyOutcome::Kind::NotSent:
-        line += QStringLiteral("not sent: %1").arg(sentence(outcome.text));
+        line += QStringLiteral("not sent: %1").arg(asSentence(outcome.text));
         break;
     case CompanyOutcome::Kind::NeverStarted:
         line += QStringLiteral("never started.");
         break;
     }
     if (!outcome.whatStays.isEmpty())
-        line += QLatin1Char(' ') + sentence(outcome.whatStays);
+        line += QLatin1Char(' ') + asSentence(outcome.whatStays);
     return line;
 }
 

@@ -24,6 +24,9 @@ struct CompanyOutcome {
     qint64 milliseconds = 0;
 };
 
+// `text` trimmed, ending in one full stop, whatever it ended in.
+QString asSentence(QString text);
+
 // The exit statuses of the command line.
 enum ExitStatus {
     AllSucceeded = 0,
