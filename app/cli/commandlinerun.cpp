@@ -9,6 +9,7 @@
 #include "connection/dbtable.h"
 #include "connection/serverconnection.h"
 #include "connection/setupfile.h"
+#include "run/runjournal.h"
 #include "run/scriptrun.h"
 #include "script/scriptfile.h"
 #include "toolkit/console.h"
@@ -197,6 +198,7 @@ int runRequest(const RunRequest &request)
     const bool terminal = toolkit::isTerminal(stdout);
     const int count = int(choice.companies.size());
     QList<CompanyOutcome> outcomes;
+    bool toldElsewhere = false;
     for (int i = 0; i < count && !stopAsked; ++i) {
         const Company &company = choice.companies.at(i);
         const QString progress = progressLine(company, i + 1, count);
@@ -212,6 +214,12 @@ int runRequest(const RunRequest &request)
         printLine(stdout, outcomeLine(company, i + 1, count, outcome));
         if (!result.journal.error.isEmpty())
             printLine(stderr, result.journal.error);
+        // Where the journal went, when not beside the program: told once.
+        const QString elsewhere = runjournal::elsewhereNotice(result.journal);
+        if (!elsewhere.isEmpty() && !toldElsewhere) {
+            printLine(stderr, elsewhere);
+            toldElsewhere = true;
+        }
         if (request.stopOnError && outcome.kind != CompanyOutcome::Kind::Succeeded)
             break;
     }

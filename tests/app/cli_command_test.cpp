@@ -93,6 +93,7 @@ protected:
     {
         // No display and no platform: the command line needs neither.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_userData.path());
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -147,6 +148,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    QTemporaryDir m_userData; // the user's own application data folder, for this test alone
     QString m_program;
     StandinProcess m_server;
 };
@@ -231,6 +233,18 @@ TEST_F(CommandLine, WithoutACompanyRunsTheWindowsDefault)
         (QStringList{"[1/1] \"Second\" (key 2, database Company2): failed in T s: " + duplicateKey,
                      "Summary of 1 company: 1 failed (\"Second\" (key 2))."}));
     EXPECT_TRUE(batchesTo(QStringLiteral("Company1")).isEmpty());
+}
+
+TEST_F(CommandLine, AJournalKeptElsewhereIsToldOnce)
+{
+    // A file where the program's Logs folder would be: the journal goes to the user's folder.
+    writeFile(QStringLiteral("Logs"), "not a folder");
+    const Ended result = run({"--run", writeScript(keyScript), "--company", "1", "--company", "3"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(QStringLiteral("The run journal is kept in ")), 1)
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QDir::toNativeSeparators(m_userData.path())))
+        << result.errors.toStdString();
 }
 
 // Refused before anything is sent: each its exit status and its message on standard error.
