@@ -16,9 +16,8 @@
 #include "toolkit/failure.h"
 #include "toolkit/stopsignal.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 
 namespace cli {
 
@@ -92,10 +91,11 @@ CompanyOutcome outcomeOf(const run::RunResult &result)
     return outcome;
 }
 
-// The script's run on one company, waited for here; a stop asked for meanwhile reaches it.
+// The script's run on one company, waited for here; `*current` is the run meanwhile, for a
+// stop asked for.
 run::RunResult runOnCompany(const ScriptText &script, const db::ConnectionParams &params,
                             const Company &company, const run::RunSettings &settings,
-                            toolkit::StopSignal &stopSignal, bool *stopAsked)
+                            run::ScriptRun **current)
 {
     run::RunInput input;
     input.script = script;
@@ -109,14 +109,10 @@ run::RunResult runOnCompany(const ScriptText &script, const db::ConnectionParams
         result = ended;
         loop.quit();
     });
-    const QMetaObject::Connection stop =
-        QObject::connect(&stopSignal, &toolkit::StopSignal::requested, scriptRun, [&, scriptRun] {
-            *stopAsked = true;
-            scriptRun->stop();
-        });
+    *current = scriptRun;
     scriptRun->start();
     loop.exec();
-    QObject::disconnect(stop);
+    *current = nullptr;
     delete scriptRun;
     return result;
 }
@@ -195,17 +191,26 @@ int runRequest(const RunRequest &request)
     // From here a Ctrl+C stops the company being run, as the window's stop does.
     toolkit::StopSignal stopSignal;
     bool stopAsked = false;
+    run::ScriptRun *current = nullptr;
+    QObject::connect(&stopSignal, &toolkit::StopSignal::requested, [&] {
+        stopAsked = true;
+        if (current)
+            current->stop();
+    });
     const bool terminal = toolkit::isTerminal(stdout);
     const int count = int(choice.companies.size());
     QList<CompanyOutcome> outcomes;
     bool toldElsewhere = false;
-    for (int i = 0; i < count && !stopAsked; ++i) {
+    for (int i = 0; i < count; ++i) {
+        // A Ctrl+C that came after the last company ended is seen before the next starts.
+        QCoreApplication::processEvents();
+        if (stopAsked)
+            break;
         const Company &company = choice.companies.at(i);
         const QString progress = progressLine(company, i + 1, count);
         if (terminal)
             toolkit::printText(stdout, progress);
-        const run::RunResult result =
-            runOnCompany(script, params, company, settings, stopSignal, &stopAsked);
+        const run::RunResult result = runOnCompany(script, params, company, settings, &current);
         if (terminal) // the progress line gives way to the company's line
             toolkit::printText(stdout, QLatin1Char('\r') + QString(progress.size(), u' ') +
                                            QLatin1Char('\r'));
