@@ -89,7 +89,7 @@ std::optional<BatchRunner::CompileError> BatchRunner::compile()
     for (;;) {
         pos = skipBlanksAndComments(m_text, pos);
         if (pos >= m_text.size())
-            return std::nullopt;
+            return checkFlowClosed();
         if (m_text[pos] == ';') {
             ++pos;
             continue;
@@ -98,16 +98,21 @@ std::optional<BatchRunner::CompileError> BatchRunner::compile()
         countedTo = pos;
         if (m_statements.size() == m_statements.capacity())
             reserveLarge(m_statements, 2 * m_statements.capacity());
-        bool own = false;
-        if (auto error = planOwnStatement(pos, line, &own))
+        bool control = false;
+        if (auto error = planControlFlow(pos, line, &control))
             return error;
+        bool own = control;
+        if (!own) {
+            if (auto error = planOwnStatement(pos, line, &own))
+                return error;
+        }
         if (!own) {
             if (auto error = planSqliteStatement(pos, line))
                 return error;
         }
         if (auto error = checkPlanned(m_statements.back()))
             return error;
-        pos = m_statements.back().end;
+        pos = closeCompletedFlow(m_statements.back().end);
     }
 }
 
@@ -222,13 +227,19 @@ std::optional<BatchRunner::CompileError> BatchRunner::planOwnStatement(size_t po
             }
         }
     } else if (command == "PRINT") {
-        // The expression: up to a semicolon or a statement keyword that begins a line.
+        // The expression: up to a semicolon, a statement keyword, or the END or ELSE of a
+        // block or IF, outside parentheses and CASE ... END.
         int depth = 0;
+        int cases = 0;
         while (peek(l)) {
-            if (depth == 0 &&
-                (isPunct(l, ';') || (l.kind == Lexeme::Word && beginsLine(text, l.begin) &&
-                                     isStatementKeyword(l.text))))
+            if (depth == 0 && cases == 0 &&
+                (isPunct(l, ';') || (l.kind == Lexeme::Word && isStatementKeyword(l.text)) ||
+                 isWord(l, "END") || isWord(l, "ELSE")))
                 break;
+            if (isWord(l, "CASE"))
+                ++cases;
+            else if (isWord(l, "END") && cases > 0)
+                --cases;
             if (isPunct(l, '('))
                 ++depth;
             else if (isPunct(l, ')'))
@@ -366,11 +377,15 @@ std::optional<BatchRunner::CompileError> BatchRunner::planSqliteStatement(size_t
         const size_t errorAt = offset >= 0 ? pos + static_cast<size_t>(offset) : std::string::npos;
         if (isSyntaxFailure(message)) {
             // A statement keyword that begins a line: the statement before it had no semicolon.
-            if (errorAt != std::string::npos && errorAt > pos && errorAt < limit &&
-                beginsLine(m_text, errorAt)) {
+            // (Inside an IF or a block, also an END or ELSE anywhere.)
+            if (errorAt != std::string::npos && errorAt > pos && errorAt < limit) {
                 Lexeme word;
+                const bool closesFlow = !m_openFlow.empty() && nextLexeme(m_text, errorAt, word) &&
+                                        (isWord(word, "END") || isWord(word, "ELSE"));
                 if (nextLexeme(m_text, errorAt, word) && word.begin == errorAt &&
-                    word.kind == Lexeme::Word && isStatementKeyword(word.text)) {
+                    word.kind == Lexeme::Word &&
+                    ((beginsLine(m_text, errorAt) && isStatementKeyword(word.text)) ||
+                     closesFlow)) {
                     limit = errorAt;
                     continue;
                 }

@@ -107,7 +107,10 @@ void BatchRunner::run(std::string batchText)
             stoppedWhere = "between statements";
         } else {
             m_session.beginStatement(m_line);
+            m_jumpTo.reset();
             flow = runStatement(m_statements[i]);
+            if (m_jumpTo)
+                i = *m_jumpTo - 1; // the loop's ++i makes it the statement to go on with
             m_session.transactions().tellChange(m_session.database(),
                                                 m_statements[i].command == "COMMIT", m_tokens);
             if (flow == Flow::Stopped)
@@ -141,6 +144,8 @@ BatchRunner::Flow BatchRunner::runStatement(Statement &statement)
     const std::string &word = statement.command;
     if (word.empty())
         return runSqlite(statement);
+    if (word == "IF" || word == "JUMP" || word == "BLOCK" || word == "RETURN")
+        return runControlFlow(statement);
     const std::vector<Lexeme> &words = statement.words;
     m_currentSql =
         std::string_view(m_text).substr(statement.begin, statement.end - statement.begin);

@@ -52,6 +52,17 @@ private:
         std::string command;
         std::vector<Lexeme> words;
         sqlite3_stmt *prepared = nullptr;
+        // IF: its condition, and the statement to go on with when it is false; JUMP: where
+        // it goes.
+        std::string condition;
+        size_t target = 0;
+    };
+    // An IF or a BEGIN ... END block the compile check is inside of.
+    struct OpenFlow {
+        bool block;       // BEGIN ... END, else IF
+        size_t statement; // the IF's or the BEGIN's statement
+        bool inElse;      // an IF's ELSE branch
+        size_t jump;      // the jump over the ELSE branch
     };
     struct CompileError {
         int32_t number;
@@ -67,6 +78,14 @@ private:
     size_t statementEndByTokens(size_t pos, size_t limit) const;
     // Rules SQL Server's compilation applies to a statement once it is cut out.
     std::optional<CompileError> checkPlanned(const Statement &statement);
+
+    // Control of flow: IF ... ELSE, BEGIN ... END, RETURN (controlflow.cpp).
+    std::optional<CompileError> planControlFlow(size_t pos, unsigned line, bool *planned);
+    // After a statement is planned: closes the IFs it completes, taking an ELSE that
+    // follows; returns where the next statement begins.
+    size_t closeCompletedFlow(size_t pos);
+    std::optional<CompileError> checkFlowClosed() const;
+    Flow runControlFlow(Statement &statement);
 
     // The statement runner (batchrunner.cpp).
     Flow runStatement(Statement &statement);
@@ -102,6 +121,9 @@ private:
     Session &m_session;
     std::string m_text;
     std::vector<Statement> m_statements;
+    std::vector<OpenFlow> m_openFlow;
+    // Set by a statement that goes elsewhere than the next one (IF, JUMP, RETURN).
+    std::optional<size_t> m_jumpTo;
     size_t m_keptBytes = 0;
     bool m_afterUse = false;
     std::string_view m_currentSql;

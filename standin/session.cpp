@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "batchrunner.h"
+#include "catalog.h"
 #include "databasefiles.h"
 #include "journal.h"
 #include "loginpackets.h"
@@ -316,6 +317,7 @@ sqlite3 *Session::openDatabase(const std::string &name, std::string *canonicalNa
     sqlite3_create_function(db, "standin_trancount", 0, SQLITE_UTF8, this, tranCountFunction,
                             nullptr, nullptr);
     registerTsqlFunctions(db);
+    registerCatalog(db);
     sqlite3_progress_handler(db, 1000, progressHandler, this);
     const std::string stem = file->stem().string();
     *canonicalName = stem;

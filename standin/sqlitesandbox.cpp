@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sqlite3.h>
+#include <string>
 
 namespace standin {
 
@@ -51,15 +52,27 @@ bool isSqliteOnlyStatement(std::string_view firstWord)
 
 bool isRefusedFunction(std::string_view name)
 {
-    return isOneOf(name,
-                   {"zeroblob", "randomblob", "printf", "format", "load_extension", "readfile",
-                    "writefile", "edit", "fts3_tokenizer", "sqlite_version", "sqlite_source_id",
-                    "sqlite_compileoption_get", "sqlite_compileoption_used", "sqlite_offset",
-                    "sqlite_dbpage", "randomness", "unlikely", "likely", "likelihood"});
+    return isOneOf(name, {"zeroblob", "randomblob", "load_extension", "readfile", "writefile",
+                          "edit", "fts3_tokenizer", "sqlite_version", "sqlite_source_id",
+                          "sqlite_compileoption_get", "sqlite_compileoption_used", "sqlite_offset",
+                          "sqlite_dbpage", "randomness", "unlikely", "likely", "likelihood"});
+}
+
+// printf and format stay SQLite's for SQLite's own statements (ALTER TABLE ... ADD rewrites
+// the schema with printf, and the authorizer cannot tell that from a client's call); a
+// client's call gets this function of the same name, which fails when it runs.
+void refusedWhenRun(sqlite3_context *context, int, sqlite3_value **)
+{
+    const std::string message =
+        std::string("no such function: ") + static_cast<const char *>(sqlite3_user_data(context));
+    sqlite3_result_error(context, message.c_str(), -1);
 }
 
 void confineConnection(sqlite3 *db, int maxValueBytes)
 {
+    for (const char *name : {"printf", "format"})
+        sqlite3_create_function(db, name, -1, SQLITE_UTF8, const_cast<char *>(name), refusedWhenRun,
+                                nullptr, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, maxValueBytes);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

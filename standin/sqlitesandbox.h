@@ -33,7 +33,8 @@ void limitSqliteMemory();
 bool isSqliteOnlyStatement(std::string_view firstWord);
 
 // A function SQLite has and SQL Server does not, refused as SQL Server refuses an unknown
-// function (195).
+// function (195) when the statement is compiled. (printf and format, which SQLite's own
+// ALTER TABLE uses, are refused when the statement runs instead.)
 bool isRefusedFunction(std::string_view name);
 
 } // namespace standin

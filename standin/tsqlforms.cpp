@@ -4,6 +4,7 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace standin {
@@ -53,8 +54,9 @@ size_t pastClosingParen(std::string_view text, const Lexeme &open)
 
 bool mayHoldForms(std::string_view text)
 {
-    static constexpr std::string_view words[] = {"insert", "clustered", "primary", "with",
-                                                 "max",    "identity",  "collate"};
+    static constexpr std::string_view words[] = {"insert", "clustered",         "primary", "with",
+                                                 "max",    "identity",          "collate", "sys.",
+                                                 "sys]",   "information_schema"};
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = static_cast<char>(text[i] | 0x20);
         for (std::string_view w : words) {
@@ -157,6 +159,20 @@ std::string rewriteTsqlForms(std::string text)
             }
             drop(l.begin, end);
             nextLexeme(t, end - 1, l);
+        } else if (isOneOf(l, {"sys", "INFORMATION_SCHEMA"}) && hasNext && isPunct(next, '.') &&
+                   !isPunct(previous, '.')) {
+            // sys.objects, [sys].[columns], INFORMATION_SCHEMA.TABLES: the catalog's views
+            Lexeme view;
+            if (nextLexeme(t, next.end, view) && view.kind == Lexeme::Word &&
+                (isWord(l, "sys")
+                     ? isOneOf(view, {"objects", "tables", "views", "columns", "triggers"})
+                     : isOneOf(view, {"TABLES", "COLUMNS"}))) {
+                std::string name = "standin_" + asciiUpper(l.text) + "_" + asciiUpper(view.text);
+                for (char &c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                replace(l.begin, view.end, name);
+                l = view;
+            }
         } else if (isWord(l, "COLLATE") && hasNext && next.kind == Lexeme::Word &&
                    !isOneOf(next, {"BINARY", "NOCASE", "RTRIM"})) {
             const bool caseless = asciiUpper(next.text).find("_CI") != std::string::npos ||

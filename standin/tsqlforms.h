@@ -15,6 +15,9 @@ namespace standin {
 // - a column declared `int IDENTITY(1, 1)` (any integer type, seed and step) becomes
 //   INTEGER: when it is the table's one-column primary key, SQLite numbers its rows the same
 //   way (the next number is one past the largest; the seed and step are not kept);
+// - sys.objects, sys.tables, sys.views, sys.columns, sys.triggers and
+//   INFORMATION_SCHEMA.TABLES and .COLUMNS become the catalog's views (catalog.h),
+//   standin_sys_objects and so on;
 // - COLLATE name: a case-insensitive collation (_CI_, DATABASE_DEFAULT) becomes NOCASE,
 //   any other BINARY, since SQLite knows no others.
 std::string rewriteTsqlForms(std::string text);

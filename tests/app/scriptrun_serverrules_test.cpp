@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "Divide by zero error encountered.", 2, "1,2"},
         FailingScript{"SetFollowedByTsqlTheServerCannotRunIsNeverSuccess",
                       "SET NOCOUNT ON\n"
-                      "IF EXISTS (SELECT 1 FROM Customers) DROP TABLE Orders\n"
+                      "WHILE EXISTS (SELECT 1 FROM Orders) DELETE FROM Orders\n"
                       "INSERT INTO Customers VALUES (2, 'Bahar')\n",
-                      "Incorrect syntax near 'IF'.", 2, "1"}),
+                      "Incorrect syntax near 'WHILE'.", 2, "1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

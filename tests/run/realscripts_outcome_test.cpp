@@ -46,8 +46,9 @@ const QList<ScriptCase> &cases()
     static const QList<ScriptCase> all = {
         {"01_pubs_instpubs.sql", 111, 308, true, ""},
         {"02_chinook_sqlserver.sql", 102, 19, true,
-         "IF EXISTS (SELECT ... FROM master.dbo.sysdatabases) with DROP DATABASE: SQL Server "
-         "runs the whole script (it makes and fills the database Chinook)"},
+         "the IF's condition reads master.dbo.sysdatabases (a three-part name), its block ALTER "
+         "and DROP DATABASE: SQL Server runs the whole script (it makes and fills the database "
+         "Chinook)"},
         {"03_awdw_instawdbdw.sql", 102, 39, true, ""}, // :setvar
         {"04_wwi_pds100_people.sql", 102, 4, true,
          "DECLARE @v type = value: SQL Server runs the declarations and fails at line 7 with "

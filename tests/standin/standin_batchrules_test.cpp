@@ -182,10 +182,10 @@ const QList<BatchCase> &cases()
            "'dbo.Customers'."}}},
         {"SetFollowedByTsqlTheStandinCannotRunIsAnError",
          "SET NOCOUNT ON\n"
-         "IF EXISTS (SELECT 1 FROM Customers) DROP TABLE Orders\n"
+         "WHILE EXISTS (SELECT 1 FROM Orders) DELETE FROM Orders\n"
          "INSERT INTO Customers VALUES (2, 'Bahar')\n",
          "1|",
-         {{102, 2, "Incorrect syntax near 'IF'."}}},
+         {{102, 2, "Incorrect syntax near 'WHILE'."}}},
         {"ErrorRaisedInsideATriggerNamesItAndItsLine",
          "INSERT INTO Customers VALUES (2, '');\n"
          "INSERT INTO Orders VALUES (1, 2);\n"

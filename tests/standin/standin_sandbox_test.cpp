@@ -42,10 +42,11 @@ const QList<Refusal> &refusals()
          "'zeroblob' is not a recognized built-in function name.", 2, 0},
         {"Randomblob", "SELECT length(randomblob(1000000000));", 195,
          "'randomblob' is not a recognized built-in function name.", 2, 0},
+        // (refused when they run: SQLite's own ALTER TABLE needs them)
         {"PrintfWidth", "SELECT printf('%.*c', 1000000000, 'x');", 195,
-         "'printf' is not a recognized built-in function name.", 2, 0},
+         "'printf' is not a recognized built-in function name.", 2, 1},
         {"FormatWidth", "SELECT format('%1000000000d', 1);", 195,
-         "'format' is not a recognized built-in function name.", 2, 0},
+         "'format' is not a recognized built-in function name.", 2, 1},
         {"LoadExtension", "SELECT load_extension('%1/evil.so');", 195,
          "'load_extension' is not a recognized built-in function name.", 2, 0},
         {"ValueDoubledPastTheLimit",
@@ -112,6 +113,18 @@ TEST_P(StandinSandbox, RefusesWhatSqlServerLacksAndRunsNothingBeforeIt)
 
 INSTANTIATE_TEST_SUITE_P(Batches, StandinSandbox, ::testing::ValuesIn(refusals()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StandinSandbox, SqlitesOwnStatementsStillWorkForItsAlterTable)
+{
+    OdbcClient client;
+    ASSERT_TRUE(client.connect(
+        OdbcClient::connectionString(server->port(), QStringLiteral("sa"), QStringLiteral("pw"))));
+    EXPECT_TRUE(client.execute(QStringLiteral("CREATE TABLE Notes (Id int);\n"
+                                              "ALTER TABLE Notes ADD Body nvarchar(20);\n"
+                                              "INSERT INTO Notes VALUES (1, N'x');\n"
+                                              "DROP TABLE Notes;\n")))
+        << client.messageText().toStdString();
+}
 
 TEST_F(StandinSandbox, EmptyBlankOrCommentOnlyBatchRunsNothingAndIsNoError)
 {
