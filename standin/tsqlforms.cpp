@@ -52,21 +52,68 @@ size_t pastClosingParen(std::string_view text, const Lexeme &open)
     return std::string_view::npos;
 }
 
+// Whether `text` at `at` reads `word` in any letter case (`word` in lower case).
+bool readsAt(std::string_view text, size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (static_cast<char>(text[at + k] | 0x20) != word[k])
+            return false;
+    }
+    return true;
+}
+
+size_t skipSpaces(std::string_view text, size_t at)
+{
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
+    return at;
+}
+
+// A quick look for the forms rewritten here, so that the usual batch (INSERT INTO ...
+// thousands of times) is not read word by word for nothing: INSERT not followed by INTO,
+// CLUSTERED, [PRIMARY], TEXTIMAGE_ON, WITH (, (MAX), IDENTITY, COLLATE, sys., [sys],
+// INFORMATION_SCHEMA.
 bool mayHoldForms(std::string_view text)
 {
-    static constexpr std::string_view words[] = {"insert", "clustered",         "primary", "with",
-                                                 "max",    "identity",          "collate", "sys.",
-                                                 "sys]",   "information_schema"};
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = static_cast<char>(text[i] | 0x20);
-        for (std::string_view w : words) {
-            if (c != w[0] || text.size() - i < w.size())
-                continue;
-            bool same = true;
-            for (size_t k = 1; k < w.size() && same; ++k)
-                same = static_cast<char>(text[i + k] | 0x20) == w[k];
-            if (same)
+        const char c = text[i];
+        switch (c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) {
+        case 'i':
+            if (readsAt(text, i, "insert") && !readsAt(text, skipSpaces(text, i + 6), "into"))
                 return true;
+            if (readsAt(text, i, "identity") || readsAt(text, i, "information_schema"))
+                return true;
+            break;
+        case 'c':
+            if (readsAt(text, i, "clustered") || readsAt(text, i, "collate"))
+                return true;
+            break;
+        case '[':
+            if (readsAt(text, i + 1, "primary]") || readsAt(text, i + 1, "sys]"))
+                return true;
+            break;
+        case 't':
+            if (readsAt(text, i, "textimage_on"))
+                return true;
+            break;
+        case 'w':
+            if (readsAt(text, i, "with") && skipSpaces(text, i + 4) < text.size() &&
+                text[skipSpaces(text, i + 4)] == '(')
+                return true;
+            break;
+        case '(':
+            if (readsAt(text, skipSpaces(text, i + 1), "max"))
+                return true;
+            break;
+        case 's':
+            if (readsAt(text, i, "sys."))
+                return true;
+            break;
+        default:
+            break;
         }
     }
     return false;
