@@ -2,11 +2,15 @@
 
 #include "toolkit/inputclock.h"
 
+#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QInputEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -70,6 +74,54 @@ QWidget *windowOf(QObject *receiver)
     return nullptr;
 }
 
+// The window whose close requests pass during a busy time, and its close button.
+QPointer<QWidget> g_closableWindow;
+QPointer<QAbstractButton> g_closeButton;
+
+bool isEscape(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    case QEvent::Shortcut:
+        return static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape);
+    default:
+        return false;
+    }
+}
+
+bool isMouseButtonEvent(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+// Whether `event` is a request to close the window that lets them through: Esc in it, the
+// window system's close, or the mouse on its close button (at the window's level, where
+// the event lands first, by where it points; the button's own, once the window has passed
+// it on). A button held down gets its release and moves wherever they are, so that it
+// never stays down.
+bool isLetThroughCloseRequest(QObject *receiver, QEvent *event, QWidget *top)
+{
+    if (!g_closableWindow || top != g_closableWindow)
+        return false;
+    if (event->type() == QEvent::Close)
+        return true;
+    if (isEscape(event))
+        return true;
+    if (!g_closeButton || !isMouseButtonEvent(event->type()))
+        return false;
+    if (receiver == g_closeButton || g_closeButton->isDown())
+        return true;
+    if (receiver != top && receiver != top->windowHandle())
+        return false;
+    const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+    QWidget *under = top->childAt(at);
+    return under && (under == g_closeButton || g_closeButton->isAncestorOf(under));
+}
+
 // Throws the program's input away while installed on the application.
 class InputDiscarder : public QObject {
 public:
@@ -83,6 +135,8 @@ public:
         if (!closeRequest && !isUserInput(event->type()))
             return false;
         if (opensDuringBusyTime(receiver))
+            return false;
+        if (isLetThroughCloseRequest(receiver, event, windowOf(receiver)))
             return false;
         event->ignore(); // a refused close request, for the window system
         return true;
@@ -229,6 +283,18 @@ DiscardInputWhileBusy::~DiscardInputWhileBusy()
 bool DiscardInputWhileBusy::active()
 {
     return g_depth > 0;
+}
+
+LetCloseRequestsThrough::LetCloseRequestsThrough(QWidget *window, QAbstractButton *closeButton)
+{
+    g_closableWindow = window;
+    g_closeButton = closeButton;
+}
+
+LetCloseRequestsThrough::~LetCloseRequestsThrough()
+{
+    g_closableWindow = nullptr;
+    g_closeButton = nullptr;
 }
 
 } // namespace toolkit

@@ -1,5 +1,8 @@
 #pragma once
 
+class QAbstractButton;
+class QWidget;
+
 namespace toolkit {
 
 // While one of these lives, the program is busy and its windows take no user input: mouse
@@ -24,6 +27,20 @@ public:
 
     // Whether input is being thrown away now.
     static bool active();
+};
+
+// While one lives, the user's requests to close `window` reach it also during a busy time:
+// Esc pressed in it, the window system's request to close it (its close box, Alt+F4) and a
+// click on `closeButton`. They go where they go when the program is not busy (the window's
+// shortcut, its closeEvent, the button's clicked signal), so the window decides what a close
+// means then: a long job can ask whether to stop. All other input stays thrown away. Lives
+// on the user-interface thread; one window at a time.
+class LetCloseRequestsThrough {
+public:
+    LetCloseRequestsThrough(QWidget *window, QAbstractButton *closeButton);
+    ~LetCloseRequestsThrough();
+    LetCloseRequestsThrough(const LetCloseRequestsThrough &) = delete;
+    LetCloseRequestsThrough &operator=(const LetCloseRequestsThrough &) = delete;
 };
 
 } // namespace toolkit
