@@ -75,6 +75,11 @@ void TForm1::createComponents()
         makeMessageForm(this, "MsgFormHelp", TAlignment::taRightJustify, TMsgPicType::Information);
     MsgFormHelp->MessageList1() = form1texts::helpLines();
 
+    MsgFormStop =
+        makeMessageForm(this, "MsgFormStop", TAlignment::taRightJustify, TMsgPicType::Confirmation);
+    MsgFormStop->setMsgBtn(TMsgBtn::Ok_Cancel);
+    MsgFormStop->MessageList1() = {form1texts::stopQuestionLine()};
+
     // OpenDialog1 is made when the file button is pressed (openDialog()): most starts never
     // choose a file, and a file dialog costs a good part of the start and then reads its
     // folder.

@@ -1,6 +1,7 @@
 // The run journal's side of the run button: what the window knows of a run, recorded before
 // the batch leaves and again, with its outcome, just before the outcome window.
 
+#include "app/stopoutcome.h"
 #include "app/tform1.h"
 #include "components/scriptview/scriptview.h"
 #include "connection/dbquery.h"
@@ -69,6 +70,7 @@ runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
     while (!journal.outcome.isEmpty() && journal.outcome.last().isEmpty())
         journal.outcome.removeLast();
     journal.report = query.report();
+    journal.stop = stopoutcome::journalText(query.stopOutcome());
     // A copy the worker holds (see recordSending).
     return toolkit::runWhileRepainting([facts = journal] { return runjournal::recordRun(facts); });
 }

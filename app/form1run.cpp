@@ -1,6 +1,7 @@
 // Running the script: the run button's handler and the window's states around it.
 
 #include "app/form1texts.h"
+#include "app/stopoutcome.h"
 #include "app/tform1.h"
 #include "components/msgform/tmsgform.h"
 #include "components/scriptview/scriptview.h"
@@ -99,6 +100,7 @@ void TForm1::BitBtnDoClick()
     // The window returns to its idle state however the run ends: on success, after a caught
     // failure, and while a failure of another kind passes through.
     const auto runEnd = qScopeGuard([this, query] { endRun(*query); });
+    allowStop(query);
     m_running = true;
     BitBtnDo->setEnabled(false);
     BitBtnSelectFile->setEnabled(false);
@@ -142,13 +144,13 @@ void TForm1::BitBtnDoClick()
         query->setCommandTimeout(db::configuredCommandTimeout());
 
         step = RunStep::SendBatch;
-        // On record before the batch leaves: a run cut short still shows what was sent.
-        recordSending(journal);
-        // The window keeps painting while the server works; it takes no input meanwhile.
-        toolkit::runWhileRepainting([query] {
-            query->execute();
-            return true;
-        });
+        // On record before the batch leaves: a run cut short still shows what was sent. A
+        // run stopped before this point sends nothing (execute says so).
+        if (!m_stopRequested)
+            recordSending(journal);
+        // The window keeps painting while the server works; it takes no input meanwhile but
+        // the requests to close it, which ask whether to stop the run.
+        executeStoppable(query);
         const runjournal::AppendResult written =
             recordRun(journal, MsgForm1->MessageList1(), *query);
         MsgForm1->ShowMessageIndex(1);
@@ -175,15 +177,20 @@ void TForm1::BitBtnDoClick()
 void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine,
                             runjournal::RunFacts &journal, const db::DbQuery &query)
 {
+    endStop(); // the outcome is known
     QStringList &lines = MsgForm2->MessageList1();
-    while (lines.size() < 4)
+    while (lines.size() < 6)
         lines.append(QString());
     lines[1] = form1texts::errorEqualsLine();
-    lines[2] = failure.message();
-    // Cleared when this failure names no line, so an earlier failure's line never shows.
-    lines[3] = fileLine
-                   ? form1texts::lineEqualsLine() + QLatin1Char(' ') + QString::number(*fileLine)
-                   : QString();
+    // A stop the user asked for: what stays, and no line (nobody knows which statement ran).
+    QStringList details = stopoutcome::windowLines(query.stopOutcome());
+    if (details.isEmpty())
+        details = {failure.message(), fileLine ? form1texts::lineEqualsLine() + QLatin1Char(' ') +
+                                                     QString::number(*fileLine)
+                                               : QString()};
+    // The lines after them cleared, so that an earlier failure's lines never show.
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        lines[i] = details.value(i - 2);
     const runjournal::AppendResult written = recordRun(journal, lines, query);
     MsgForm2->ShowMessageIndex(1);
     showJournalFailure(written);
@@ -191,6 +198,7 @@ void TForm1::showRunFailure(const toolkit::Failure &failure, std::optional<qsize
 
 void TForm1::endRun(db::DbQuery &query)
 {
+    endStop();
     ProgressBar1->hide();
     QGuiApplication::restoreOverrideCursor();
     BitBtnDo->setEnabled(true);

@@ -51,6 +51,38 @@ inline QString noFileLine()
     return QStringLiteral("فايلي انتخاب نشده است");
 }
 
+// MsgFormStop: the question asked when the user closes the window during a run.
+inline QString stopQuestionLine()
+{
+    return QStringLiteral("آيا اجراي اسكريپت متوقف شود؟");
+}
+// MsgForm2 after a stop the user asked for: the error line, then what stays.
+inline QString stoppedLine()
+{
+    return QStringLiteral("اجراي اسكريپت به درخواست شما متوقف شد.");
+}
+// The server acknowledged the stop: what it finished stays, an open transaction goes back.
+inline QStringList stoppedStaysLines()
+{
+    return {
+        QStringLiteral("دستورهايي كه سرور پيش از توقف تمام كرده بود انجام شده مي ماند،"),
+        QStringLiteral(
+            "مگر دستورهاي تراكنشي كه باز مانده بود؛ سرور آنها را با بسته شدن اتصال برمي گرداند.")};
+}
+// The server never acknowledged the stop and the connection was cut.
+inline QStringList stopCutStaysLines()
+{
+    return {QStringLiteral("سرور توقف را تائيد نكرد و اتصال قطع شد؛"),
+            QStringLiteral("ممكن است سرور دستوري را كه در حال اجرا بود هنوز تمام كند."),
+            QStringLiteral(
+                "آنچه سرور تمام كند انجام شده مي ماند، مگر دستورهاي تراكنشي كه باز مانده بود.")};
+}
+// The stop came before the script was sent.
+inline QString stoppedBeforeSendingLine()
+{
+    return QStringLiteral("اسكريپت به سرور فرستاده نشد و چيزي تغيير نكرد.");
+}
+
 // MsgFormHelp: the six help lines, also the text of the start-up hint.
 inline QStringList helpLines()
 {

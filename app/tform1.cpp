@@ -157,10 +157,12 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A close while a script runs is refused, not kept for later: the outcome must reach the
-    // user, who closes the window after reading it. (The close box and Esc never get here
-    // during a run: the run's waits throw input away, and its outcome message is modal.)
+    // user, who closes the window after reading it. Until the server has answered, the close
+    // asks whether to stop the run instead (the run's waits let the close requests through;
+    // its outcome message is modal).
     if (m_running) {
         event->ignore();
+        askToStopRun();
         return;
     }
     closeHintPopup();

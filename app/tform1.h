@@ -3,9 +3,11 @@
 #include "components/lookup/tdblookupcomboboxtnc.h"
 #include "connection/connectionparams.h"
 #include "connection/serverconnection.h"
+#include "toolkit/busyinput.h"
 
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -48,6 +50,7 @@ class QStatusBar;
 //   form1hint.cpp          the start-up hint (FormShow)
 //   form1selectfile.cpp    choosing and loading a script (BitBtnSelectFileClick)
 //   form1run.cpp           running the script (BitBtnDoClick) and its outcome
+//   form1stop.cpp          stopping a run when the user closes the window during it
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +84,8 @@ public:
     TMsgForm *MsgForm1 = nullptr;
     TMsgForm *MsgForm2 = nullptr;
     TMsgForm *MsgFormHelp = nullptr;
+    // The question asked when the user closes the window during a run: stop it?
+    TMsgForm *MsgFormStop = nullptr;
     // The open-file dialog while the file button shows it (openDialog()); null otherwise.
     QFileDialog *OpenDialog1 = nullptr;
 
@@ -111,6 +116,8 @@ public:
     // Whether a script run is going on (from the run button to the end of the outcome
     // message).
     bool isRunning() const { return m_running; }
+    // Whether the run's batch is with the server now, its answer not in yet.
+    bool awaitsServer() const;
 
     // The run button: sends the script view's lines, less the separator lines, as one batch
     // to the chosen company's database and reports the outcome.
@@ -158,6 +165,16 @@ private:
     // The end of every run: the window back to its idle state, the command released.
     void endRun(db::DbQuery &query);
 
+    // Stopping a run (form1stop.cpp). From allowStop, at the run's start, until the server
+    // has answered, a close asks whether to stop the run; endStop ends that, idempotently.
+    void allowStop(std::shared_ptr<db::DbQuery> query);
+    void endStop();
+    // Sends the batch and waits for the server beside the interface thread; the stop ends
+    // when the server has answered.
+    void executeStoppable(const std::shared_ptr<db::DbQuery> &query);
+    // Asks with MsgFormStop; "OK" asks the server to stop the batch.
+    void askToStopRun();
+
     // The creation sequence's steps that talk to the server: the logins, the main
     // connection, the alias table and the default company.
     void runServerSteps();
@@ -176,6 +193,13 @@ private:
     bool m_serverStepsRunning = false;   // ... and run now, with the window on screen
     bool m_placed = false;
     bool m_running = false;
+    // The run's stop: the query it cancels, the close requests let through the run's waits,
+    // whether the server's answer is in, the question on screen, a stop asked for.
+    std::shared_ptr<db::DbQuery> m_stoppableQuery;
+    std::optional<toolkit::LetCloseRequestsThrough> m_closeRequestsThrough;
+    std::shared_ptr<std::atomic<bool>> m_serverAnswered;
+    bool m_stopQuestionOpen = false;
+    bool m_stopRequested = false;
     QString m_scriptFolder; // where the last script was chosen
 
     std::optional<db::LoginUsed> m_lastLogin;

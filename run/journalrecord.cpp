@@ -166,6 +166,8 @@ QByteArray formatRecord(const RunRecord &r, RecordPart part, const RecordLinks &
             field("Outcome", escapeValue(line));
         if (!r.whatStays.isEmpty())
             field("What stays", escapeValue(r.whatStays));
+        if (!r.stop.isEmpty())
+            field("Stop", escapeValue(r.stop));
         field("Server messages", QString::number(r.messages.size()));
         for (const RecordedMessage &m : r.messages)
             text += messageLine(m) + QLatin1Char('\n');

@@ -46,6 +46,7 @@ struct RunRecord {
     QStringList outcome;           // the outcome window's lines, as shown
     bool allOrNothing = false;     // sent inside one transaction of the program's
     QString whatStays;             // what stays of the script (all or nothing); may be empty
+    QString stop;                  // a stop the user asked for, in words; empty without one
     QList<RecordedMessage> messages;
     qint64 rowsAffected = -1; // -1 when the server reported no count
 };

@@ -226,6 +226,7 @@ journalrecord::RunRecord recordOf(const RunFacts &facts)
     r.outcome = facts.outcome;
     r.allOrNothing = facts.allOrNothing;
     r.whatStays = facts.whatStays;
+    r.stop = facts.stop;
     r.rowsAffected = facts.report.rowsAffected;
     r.messages = recordedMessages(facts);
     return r;

@@ -45,6 +45,7 @@ struct RunFacts {
     QStringList outcome; // the outcome window's lines as shown (empty trailing lines left out)
     bool allOrNothing = false; // the batch sent inside one transaction of the program's
     QString whatStays;         // what stays of the script, where the run can say
+    QString stop;              // how a stop the user asked for ended the run; empty without one
     db::BatchReport report;
     // The record written before the batch left; none when the run stopped before that.
     std::optional<AppendResult> beforeSending;

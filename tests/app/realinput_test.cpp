@@ -245,7 +245,7 @@ TEST_F(RealInput, ClicksAndKeysDuringARunDoNothingAfterwards)
         EXPECT_TRUE(xdotool(clickOn(form->BitBtnDo)));                           // grey
         EXPECT_TRUE(xdotool(clickOn(form->BitBtn1)));                            // help, enabled
         EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")})); // the outcome's OK
-        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")})); // exit's key
+        // (Esc, the close box and the exit button ask whether to stop the run: see below.)
         // The server goes: the run ends in its failure message.
         QTimer::singleShot(0, [this] { server.kill(); });
     });

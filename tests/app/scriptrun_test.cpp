@@ -289,7 +289,9 @@ TEST_F(ScriptRun, WindowRepaintsAndTimersTickWhileTheServerWorks)
     expectIdleAfterTheRun();
 }
 
-TEST_F(ScriptRun, CloseRequestDuringARunWaitsForTheOutcome)
+// A close during the run asks whether to stop it; answered "Cancel" (Esc), the run goes on to
+// its outcome and the window stays.
+TEST_F(ScriptRun, CloseRequestDuringARunAsksAndCancelWaitsForTheOutcome)
 {
     openWindow();
     chooseCompany(1);
@@ -304,6 +306,7 @@ TEST_F(ScriptRun, CloseRequestDuringARunWaitsForTheOutcome)
         }
     });
     asker.start();
+    closer.then(ModalCloser::pressKey(Qt::Key_Escape)); // the question
     const Outcome outcome = run();
     asker.stop();
     EXPECT_TRUE(closeAsked);
