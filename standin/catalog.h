@@ -16,7 +16,8 @@ namespace standin {
 //   INFORMATION_SCHEMA.TABLES and .COLUMNS, as temporary views of the connection (the batch
 //   rewrite turns `sys.objects` into `standin_sys_objects` and so on), with the columns
 //   scripts test: name, object_id, type, type_desc, schema_id; column_id; TABLE_SCHEMA,
-//   TABLE_NAME, TABLE_TYPE, COLUMN_NAME.
+//   TABLE_NAME, TABLE_TYPE, COLUMN_NAME; and the old sysobjects (id, name, xtype, type,
+//   sysstat: 3 a table, 2 a view, 8 a trigger, as `sysstat & 0xf` tests it).
 // Call once per connection; false when SQLite refused.
 bool registerCatalog(sqlite3 *db);
 

@@ -108,8 +108,13 @@ bool mayHoldForms(std::string_view text)
             if (readsAt(text, skipSpaces(text, i + 1), "max"))
                 return true;
             break;
+        case '0': // 0x1F...: a long binary literal, which SQLite refuses
+            if (i + 1 < text.size() && (text[i + 1] | 0x20) == 'x' &&
+                (i == 0 || !isWordChar(text[i - 1])))
+                return true;
+            break;
         case 's':
-            if (readsAt(text, i, "sys."))
+            if (readsAt(text, i, "sys.") || readsAt(text, i, "sysobjects"))
                 return true;
             break;
         default:
@@ -139,6 +144,25 @@ std::string rewriteTsqlForms(std::string text)
     Lexeme previous = start, secondBefore = start, thirdBefore = start, l = start, next = start;
     for (size_t pos = 0; nextLexeme(t, pos, l); thirdBefore = std::move(secondBefore),
                 secondBefore = std::move(previous), previous = l, pos = l.end) {
+        if (l.kind == Lexeme::Number && l.text == "0" && l.end < t.size() &&
+            (t[l.end] | 0x20) == 'x' && !isWordChar(l.begin > 0 ? t[l.begin - 1] : ' ')) {
+            // 0x1F2E...: T-SQL's binary literal is SQLite's X'1F2E...' (SQLite refuses a
+            // hex number past 64 bits); an odd count of digits gets a leading 0.
+            size_t end = l.end + 1;
+            while (end < t.size() && std::isxdigit(static_cast<unsigned char>(t[end])))
+                ++end;
+            // Up to 16 digits stay SQLite's number, as T-SQL converts them in arithmetic
+            // (flags & 0xf); a longer one (a picture, a hash) can only be a binary value.
+            if ((end == t.size() || !isWordChar(t[end])) && end - l.end - 1 > 16) {
+                const std::string_view digits = t.substr(l.end + 1, end - l.end - 1);
+                replace(l.begin, end,
+                        "X'" + std::string(digits.size() % 2 ? "0" : "") + std::string(digits) +
+                            "'");
+                nextLexeme(t, end - 1, l);
+                l.kind = Lexeme::String;
+            }
+            continue;
+        }
         if (l.kind != Lexeme::Word)
             continue;
         const bool hasNext = nextLexeme(t, l.end, next);
@@ -220,6 +244,9 @@ std::string rewriteTsqlForms(std::string text)
                 replace(l.begin, view.end, name);
                 l = view;
             }
+        } else if (isWord(l, "sysobjects") &&
+                   (!isPunct(previous, '.') || isWord(secondBefore, "dbo"))) {
+            replace(l.begin, l.end, "standin_sysobjects");
         } else if (isWord(l, "COLLATE") && hasNext && next.kind == Lexeme::Word &&
                    !isOneOf(next, {"BINARY", "NOCASE", "RTRIM"})) {
             const bool caseless = asciiUpper(next.text).find("_CI") != std::string::npos ||

@@ -17,7 +17,11 @@ namespace standin {
 //   way (the next number is one past the largest; the seed and step are not kept);
 // - sys.objects, sys.tables, sys.views, sys.columns, sys.triggers and
 //   INFORMATION_SCHEMA.TABLES and .COLUMNS become the catalog's views (catalog.h),
-//   standin_sys_objects and so on;
+//   standin_sys_objects and so on, and sysobjects (dbo.sysobjects) standin_sysobjects;
+// - a binary literal of more than 16 hex digits (a picture, a hash) becomes X'...', which
+//   SQLite would refuse as a number too big; a shorter one stays SQLite's number, as T-SQL
+//   converts it in arithmetic (`flags & 0xf`), so that 0x1F2E stored in a varbinary column
+//   is the number 7982 here;
 // - COLLATE name: a case-insensitive collation (_CI_, DATABASE_DEFAULT) becomes NOCASE,
 //   any other BINARY, since SQLite knows no others.
 std::string rewriteTsqlForms(std::string text);

@@ -51,8 +51,10 @@ const QList<FlowCase> &cases()
          "IF EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'Customers')\n"
          "  AND EXISTS (SELECT 1 FROM sys.tables WHERE name = 'Customers') PRINT 'listed'\n"
          "IF EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.COLUMNS WHERE COLUMN_NAME = 'Nope')\n"
-         "  DROP TABLE Nope\n",
-         {"table", "no view", "no other schema", "listed"},
+         "  DROP TABLE Nope\n"
+         "if exists (select * from dbo.sysobjects where id = object_id('dbo.Customers')\n"
+         "  and sysstat & 0xf = 3) print 'old catalog'\n",
+         {"table", "no view", "no other schema", "listed", "old catalog"},
          {},
          "Id,Name"},
         {"NestedIfTakesTheNearestElse",

@@ -62,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "CREATE TABLE T ([Id] [int] IDENTITY(1,1) NOT NULL, b bigint IDENTITY,\n"
                  " c numeric(18, 0) IDENTITY (5,\n 2));",
                  "CREATE TABLE T ([Id] INTEGER  NOT NULL, b INTEGER ,\n c INTEGER \n);"},
+        FormCase{
+            "BinaryLiterals",
+            "INSERT INTO T VALUES (0x0123456789ABCDEF01, 0x23456789ABCDEF012, 0x1F2E,\n"
+            " 0x0123456789ABCDEF01z, a0x0123456789ABCDEF01, '0x0123456789ABCDEF01', f & 0xf);",
+            "INSERT INTO T VALUES (X'0123456789ABCDEF01', X'023456789ABCDEF012', 0x1F2E,\n"
+            " 0x0123456789ABCDEF01z, a0x0123456789ABCDEF01, '0x0123456789ABCDEF01', f & 0xf);"},
         FormCase{"Collations",
                  "a nvarchar(5) COLLATE Persian_100_CI_AI, b char(2) COLLATE Latin1_General_CS_AS,"
                  " c text COLLATE DATABASE_DEFAULT, d text COLLATE NOCASE",
