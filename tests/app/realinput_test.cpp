@@ -1,6 +1,7 @@
 // The main window driven with real X events (xdotool) on a private X server, as a user's
 // clicks and keys arrive: input made while the window is busy (a script loading, a run) is
-// thrown away, never delivered afterwards; and the file dialog leaves no window behind.
+// thrown away, never delivered afterwards, but for the requests to close the window, which ask
+// whether to stop a run; and the file dialog leaves no window behind.
 // Run by tests/support/run-with-window-manager, with and without a window manager.
 #include "app/startupwindows.h"
 #include "components/scriptview/scriptview.h"
@@ -12,11 +13,13 @@
 #include "toolkit/codepage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStorageInfo>
 #include <QTest>
@@ -26,6 +29,11 @@
 namespace {
 
 const QString kSuccess = QStringLiteral("عمليات با موفقيت انجام شد");
+const QString kFailure = QStringLiteral("عمليات با موفقيت انجام نشد");
+const QString kStopQuestion = QStringLiteral("آيا اجراي اسكريپت متوقف شود؟");
+const QString kStopped = QStringLiteral("اجراي اسكريپت به درخواست شما متوقف شد.");
+const QString kOk = QStringLiteral("تائيد");
+const QString kCancel = QStringLiteral("انصراف");
 
 // Runs xdotool; once it has ended, the X server has made the input it asked for.
 bool xdotool(const QStringList &arguments)
@@ -302,5 +310,201 @@ TEST_F(RealInput, APathTypedIntoTheFileDialogLeavesNoWindowBehind)
     EXPECT_EQ(runWithARealClick(), QStringList{kSuccess});
     EXPECT_EQ(batchesInCompany1(), 1);
 }
+
+// Whether a window manager runs on the display (it announces itself on the root window).
+bool windowManagerRuns()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+}
+
+// Whether the window manager has put a frame around `window`.
+bool framed(const QWidget &window)
+{
+    return window.frameGeometry() != window.geometry();
+}
+
+// Stopping a run with real input: the question comes on Esc, on the exit button and on the
+// window manager's close (Alt+F4, the close box); it is answered with real keys.
+class RealStop : public RealInput {
+protected:
+    // Once the server's log holds `moment` while the run waits on it, makes `input` once.
+    void inputWhenTheServerSays(const QString &moment, std::function<void()> input)
+    {
+        m_made = false;
+        m_watch.setInterval(10);
+        QObject::connect(&m_watch, &QTimer::timeout, [this, moment, input] {
+            if (m_made || !form->awaitsServer() || !server.log().contains(moment))
+                return;
+            m_made = true;
+            m_watch.stop();
+            input();
+        });
+        m_watch.start();
+    }
+
+    // Queues reading the question, then answering it with a real key: Return presses its
+    // first button, "OK", which has the focus; Esc presses "Cancel". `answered` starts then.
+    void answerWithARealKey(QStringList *lines, const QString &key, QElapsedTimer *answered)
+    {
+        closer.then([this, lines, key, answered](QWidget *modal) {
+            auto *label = modal->findChild<QWidget *>(QStringLiteral("MsgLabel"));
+            ASSERT_NE(label, nullptr) << "not a message window";
+            *lines = label->property("caption").toString().split(QLatin1Char('\r'));
+            lines->removeLast();
+            for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+                if (button->isVisible())
+                    m_questionButtons << button->text();
+            }
+            // A question left open would hang the run: closed when it cannot be answered.
+            auto unanswered = qScopeGuard([modal] { modal->close(); });
+            // The keys go to the window the window system has made active.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+            // Qt may count it active before the window manager has given it the focus: the
+            // focus is asked for until it takes, as a user clicks a window that has come.
+            const QStringList focus{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                    QString::number(modal->winId())};
+            ASSERT_TRUE(QTest::qWaitFor([&focus] { return xdotool(focus); }, 20000));
+            answered->start();
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), key}));
+            ASSERT_TRUE(QTest::qWaitFor([modal] { return !modal->isVisible(); }, 10000))
+                << "the question took no key";
+            unanswered.dismiss();
+        });
+    }
+
+    // Runs the loaded script with a click on the run button; the outcome's lines.
+    QStringList runAndReadTheOutcome()
+    {
+        QStringList outcome;
+        expectMessage(&outcome);
+        QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
+        m_watch.stop();
+        EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+        EXPECT_EQ(closer.pending(), 0) << "a window never came";
+        return outcome;
+    }
+
+    void load(const QByteArray &script)
+    {
+        closer.then(answerFileDialog(writeScript(QStringLiteral("stop.sql"), script)));
+        QTest::mouseClick(form->BitBtnSelectFile, Qt::LeftButton);
+        ASSERT_TRUE(form->BitBtnDo->isEnabled());
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    bool m_made = false;
+    QTimer m_watch;
+    QStringList m_questionButtons;
+};
+
+TEST_F(RealStop, EscAsksAndCancelLetsTheRunFinish)
+{
+    ASSERT_NO_FATAL_FAILURE(load("INSERT INTO T VALUES (1, 'one');\r\n"
+                                 "WAITFOR DELAY '00:00:02';\r\n"
+                                 "INSERT INTO T VALUES (2, 'two');\r\n"));
+    QStringList question;
+    QElapsedTimer answered;
+    answerWithARealKey(&question, QStringLiteral("Escape"), &answered);
+    inputWhenTheServerSays(QStringLiteral("waits 2000 ms"), [] {
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    });
+    const QStringList outcome = runAndReadTheOutcome();
+
+    ASSERT_TRUE(m_made);
+    EXPECT_EQ(question, QStringList{kStopQuestion});
+    EXPECT_EQ(m_questionButtons, (QStringList{kOk, kCancel}));
+    EXPECT_EQ(outcome, QStringList{kSuccess});
+    EXPECT_TRUE(server.attentions().isEmpty());
+    EXPECT_EQ(server.queryDatabase(QStringLiteral("Company1"),
+                                   QStringLiteral("SELECT Note FROM T ORDER BY Id")),
+              (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    takeInPendingInput();
+    EXPECT_TRUE(form->isVisible());
+}
+
+struct RealWayIn {
+    const char *name;
+    bool needsWindowManager;
+    std::function<bool(TForm1 &)> input;
+};
+
+void PrintTo(const RealWayIn &way, std::ostream *out)
+{
+    *out << way.name;
+}
+
+class RealStopWays : public RealStop, public ::testing::WithParamInterface<RealWayIn> {};
+
+// The server acknowledges the stop: the stop's outcome comes at once (well within the bound
+// of the login time-out), the window stays open, and "خروج" then ends it.
+TEST_P(RealStopWays, OkStopsTheRunWithinTheBound)
+{
+    const RealWayIn &way = GetParam();
+    // Without a window manager there is no close box, nor anyone to make Alt+F4 a close.
+    if (way.needsWindowManager && !windowManagerRuns())
+        GTEST_SKIP() << "no window manager: no close box";
+    if (way.needsWindowManager) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return framed(*form); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(load("INSERT INTO T VALUES (1, 'one');\r\n"
+                                 "WAITFOR DELAY '00:01:00';\r\n"
+                                 "INSERT INTO T VALUES (2, 'two');\r\n"));
+    QStringList question;
+    QElapsedTimer answered;
+    answerWithARealKey(&question, QStringLiteral("Return"), &answered);
+    inputWhenTheServerSays(QStringLiteral("waits 60000 ms"),
+                           [this, &way] { EXPECT_TRUE(way.input(*form)); });
+    const QStringList outcome = runAndReadTheOutcome();
+    const qint64 answerToOutcomeMs = answered.elapsed();
+
+    ASSERT_TRUE(m_made);
+    EXPECT_EQ(question, QStringList{kStopQuestion});
+    ASSERT_GE(outcome.size(), 3);
+    EXPECT_EQ(outcome.first(), kFailure);
+    EXPECT_EQ(outcome.at(2), kStopped);
+    EXPECT_LT(answerToOutcomeMs, 15000);
+    ASSERT_EQ(server.attentions().size(), 1);
+    EXPECT_TRUE(server.waitForLog(QStringLiteral("closed: client disconnected")));
+    EXPECT_EQ(server.queryDatabase(QStringLiteral("Company1"),
+                                   QStringLiteral("SELECT Note FROM T ORDER BY Id")),
+              QStringList{QStringLiteral("one")});
+
+    takeInPendingInput();
+    EXPECT_TRUE(closer.unexpected().isEmpty()) << closer.unexpected().join('\n').toStdString();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isRunning());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(xdotool(clickOn(form->BitBtn2)));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RealStopWays,
+    ::testing::Values(
+        RealWayIn{"Esc", false,
+                  [](TForm1 &) {
+                      return xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                  }},
+        RealWayIn{"ExitButton", false, [](TForm1 &f) { return xdotool(clickOn(f.BitBtn2)); }},
+        RealWayIn{"AltF4", true,
+                  [](TForm1 &) {
+                      return xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+                  }},
+        // openbox's close button: the right end of the title bar above the window.
+        RealWayIn{"CloseBox", true,
+                  [](TForm1 &f) {
+                      const QRect frame = f.frameGeometry();
+                      const int titleBar = f.geometry().top() - frame.top();
+                      return xdotool({QStringLiteral("mousemove"),
+                                      QString::number(frame.right() - titleBar / 2),
+                                      QString::number(frame.top() + titleBar / 2),
+                                      QStringLiteral("click"), QStringLiteral("1")});
+                  }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
