@@ -320,10 +320,24 @@ bool windowManagerRuns()
     return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
 }
 
-// Whether the window manager has put a frame around `window`.
-bool framed(const QWidget &window)
+// The frame the window manager has put around `window`, as it tells the window: left, right,
+// top (the title bar) and bottom; empty when it has told nothing.
+QList<int> frameExtents(const QWidget &window)
 {
-    return window.frameGeometry() != window.geometry();
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
+                                          QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
+    QList<int> extents;
+    for (const QString &part : text.section(QLatin1Char('='), 1).split(QLatin1Char(','))) {
+        bool ok = false;
+        extents << part.trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return extents.size() == 4 ? extents : QList<int>{};
 }
 
 // Stopping a run with real input: the question comes on Esc, on the exit button and on the
@@ -447,9 +461,6 @@ TEST_P(RealStopWays, OkStopsTheRunWithinTheBound)
     // Without a window manager there is no close box, nor anyone to make Alt+F4 a close.
     if (way.needsWindowManager && !windowManagerRuns())
         GTEST_SKIP() << "no window manager: no close box";
-    if (way.needsWindowManager) {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return framed(*form); }));
-    }
     ASSERT_NO_FATAL_FAILURE(load("INSERT INTO T VALUES (1, 'one');\r\n"
                                  "WAITFOR DELAY '00:01:00';\r\n"
                                  "INSERT INTO T VALUES (2, 'two');\r\n"));
@@ -498,11 +509,14 @@ INSTANTIATE_TEST_SUITE_P(
         // openbox's close button: the right end of the title bar above the window.
         RealWayIn{"CloseBox", true,
                   [](TForm1 &f) {
-                      const QRect frame = f.frameGeometry();
-                      const int titleBar = f.geometry().top() - frame.top();
+                      const QList<int> frame = frameExtents(f);
+                      if (frame.isEmpty())
+                          return false;
+                      const QRect client = f.geometry();
+                      const int titleBar = frame[2];
                       return xdotool({QStringLiteral("mousemove"),
-                                      QString::number(frame.right() - titleBar / 2),
-                                      QString::number(frame.top() + titleBar / 2),
+                                      QString::number(client.right() + frame[1] - titleBar / 2),
+                                      QString::number(client.top() - titleBar / 2),
                                       QStringLiteral("click"), QStringLiteral("1")});
                   }}),
     [](const auto &info) { return std::string(info.param.name); });
