@@ -1,17 +1,12 @@
-// The run journal's side of the run button: what the window knows of a run, recorded before
-// the batch leaves and again, with its outcome, just before the outcome window.
+// The run's facts the window knows (the company of the selector's row), and what is said
+// after the outcome window about the run journal the run wrote.
 
-#include "app/stopoutcome.h"
 #include "app/tform1.h"
-#include "components/scriptview/scriptview.h"
-#include "connection/dbquery.h"
 #include "connection/dbtable.h"
 #include "run/runjournal.h"
-#include "toolkit/backgroundwork.h"
+#include "run/scriptrun.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/failure.h"
-
-#include <memory>
 
 namespace {
 
@@ -30,49 +25,18 @@ QString currentField(const db::DbTable &table, const QString &name)
 
 } // namespace
 
-runjournal::RunFacts TForm1::journalFactsAtStart()
+run::RunCompany TForm1::currentCompany() const
 {
-    // A login found before this run (at start-up, by an earlier run) is not this run's.
-    m_lastLogin.reset();
-    runjournal::RunFacts facts;
-    facts.started = QDateTime::currentDateTime();
-    facts.server = m_connectionParams.ServerName;
-    facts.aliasId = currentField(*ADOTable1, QStringLiteral("AliasID"));
-    facts.databaseDesc = currentField(*ADOTable1, QStringLiteral("DatabaseDesc"));
-    facts.databaseNames = currentField(*ADOTable1, QStringLiteral("DatabaseNames"));
-    facts.file = Memo1->script().fileFacts();
-    return facts;
-}
-
-void TForm1::recordSending(runjournal::RunFacts &journal)
-{
-    // The login this run's BuildConnectionString found.
-    journal.login = m_lastLogin;
-    // Beside the interface thread: an append may wait for another program's lock, and a
-    // flush to a network folder takes its time. The facts are this run's, not the window's.
-    // The worker holds its own copy, which it may outlive this run with when the program
-    // quits; what the record adds to the facts comes back here.
-    const auto facts = std::make_shared<runjournal::RunFacts>(journal);
-    toolkit::runWhileRepainting([facts] {
-        runjournal::recordSending(*facts);
-        return true;
-    });
-    journal = std::move(*facts);
-}
-
-runjournal::AppendResult TForm1::recordRun(runjournal::RunFacts &journal,
-                                           const QStringList &outcome, const db::DbQuery &query)
-{
-    journal.durationMs = journal.started.msecsTo(QDateTime::currentDateTime());
-    // The login this run's BuildConnectionString found, if the run got that far.
-    journal.login = m_lastLogin;
-    journal.outcome = outcome;
-    while (!journal.outcome.isEmpty() && journal.outcome.last().isEmpty())
-        journal.outcome.removeLast();
-    journal.report = query.report();
-    journal.stop = stopoutcome::journalText(query.stopOutcome());
-    // A copy the worker holds (see recordSending).
-    return toolkit::runWhileRepainting([facts = journal] { return runjournal::recordRun(facts); });
+    run::RunCompany company;
+    company.aliasId = currentField(*ADOTable1, QStringLiteral("AliasID"));
+    company.databaseDesc = currentField(*ADOTable1, QStringLiteral("DatabaseDesc"));
+    // A table that cannot name the database fails the run, with the table's own words.
+    try {
+        company.databaseNames = currentDatabaseName();
+    } catch (const toolkit::Failure &failure) {
+        company.databaseNamesFailure = failure.message();
+    }
+    return company;
 }
 
 void TForm1::showJournalFailure(const runjournal::AppendResult &written)

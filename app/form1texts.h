@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/outcometext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,25 +29,14 @@ inline QString exitCaption()
     return QStringLiteral("خروج");
 }
 
-// MsgForm1: the success line.
-inline QString successLine()
-{
-    return QStringLiteral("عمليات با موفقيت انجام شد");
-}
-// MsgForm2: the first line of the failure message, the "error =" line and the no-file line.
-inline QString failureLine()
-{
-    return QStringLiteral("عمليات با موفقيت انجام نشد");
-}
-inline QString errorEqualsLine()
-{
-    return QStringLiteral("خطا =");
-}
-// MsgForm2: the start of the line that tells where in the file the script failed.
-inline QString lineEqualsLine()
-{
-    return QStringLiteral("سطر =");
-}
+// MsgForm1's success line and MsgForm2's failure lines are the run's outcome texts
+// (run/outcometext.h): the window shows what the run journal records.
+using outcometext::errorEqualsLine;
+using outcometext::failureLine;
+using outcometext::lineEqualsLine;
+using outcometext::successLine;
+
+// MsgForm2: its second list.
 inline QString noFileLine()
 {
     return QStringLiteral("فايلي انتخاب نشده است");
@@ -56,33 +47,6 @@ inline QString stopQuestionLine()
 {
     return QStringLiteral("آيا اجراي اسكريپت متوقف شود؟");
 }
-// MsgForm2 after a stop the user asked for: the error line, then what stays.
-inline QString stoppedLine()
-{
-    return QStringLiteral("اجراي اسكريپت به درخواست شما متوقف شد.");
-}
-// The server acknowledged the stop: what it finished stays, an open transaction goes back.
-inline QStringList stoppedStaysLines()
-{
-    return {
-        QStringLiteral("دستورهايي كه سرور پيش از توقف تمام كرده بود انجام شده مي ماند،"),
-        QStringLiteral(
-            "مگر دستورهاي تراكنشي كه باز مانده بود؛ سرور آنها را با بسته شدن اتصال برمي گرداند.")};
-}
-// The server never acknowledged the stop and the connection was cut.
-inline QStringList stopCutStaysLines()
-{
-    return {QStringLiteral("سرور توقف را تائيد نكرد و اتصال قطع شد؛"),
-            QStringLiteral("ممكن است سرور دستوري را كه در حال اجرا بود هنوز تمام كند."),
-            QStringLiteral(
-                "آنچه سرور تمام كند انجام شده مي ماند، مگر دستورهاي تراكنشي كه باز مانده بود.")};
-}
-// The stop came before the script was sent.
-inline QString stoppedBeforeSendingLine()
-{
-    return QStringLiteral("اسكريپت به سرور فرستاده نشد و چيزي تغيير نكرد.");
-}
-
 // MsgFormHelp: the six help lines, also the text of the start-up hint.
 inline QStringList helpLines()
 {

@@ -7,7 +7,6 @@
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -17,16 +16,19 @@ class TMsgForm;
 class TfrmHint;
 namespace db {
 class DbConnection;
-class DbQuery;
 class DbTable;
 } // namespace db
+namespace run {
+class ScriptRun;
+struct RunCompany;
+struct RunInput;
+struct RunResult;
+} // namespace run
 namespace runjournal {
 struct AppendResult;
-struct RunFacts;
 } // namespace runjournal
 namespace toolkit {
 class DataSource;
-class Failure;
 } // namespace toolkit
 
 class QFileDialog;
@@ -49,8 +51,10 @@ class QStatusBar;
 //   form1companies.cpp     the default company (SelectDefaultAlias)
 //   form1hint.cpp          the start-up hint (FormShow)
 //   form1selectfile.cpp    choosing and loading a script (BitBtnSelectFileClick)
-//   form1run.cpp           running the script (BitBtnDoClick) and its outcome
+//   form1run.cpp           running the script (BitBtnDoClick) through the run unit
+//                          (run/scriptrun.h), and its outcome
 //   form1stop.cpp          stopping a run when the user closes the window during it
+//   form1journal.cpp       the company the run is for, and what is said about its journal
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -123,6 +127,10 @@ public:
     // to the chosen company's database and reports the outcome.
     void BitBtnDoClick();
 
+    // Asks the run going on to stop (see run::ScriptRun::stop); returns at once. False when
+    // no run is going on.
+    bool requestRunStop();
+
     // The login the last BuildConnectionString found; none before the first.
     const std::optional<db::LoginUsed> &lastLogin() const { return m_lastLogin; }
 
@@ -151,28 +159,25 @@ private:
 
     // The database of the alias table's current row; empty when the table has no rows.
     QString currentDatabaseName() const;
-    // Writes the failure into MsgForm2's first list and shows it.
-    void showRunFailure(const toolkit::Failure &failure, std::optional<qsizetype> fileLine,
-                        runjournal::RunFacts &journal, const db::DbQuery &query);
-    // The run journal: the facts known when a run starts, the record written before the
-    // batch leaves, the one written just before the outcome window, and what is said after
-    // that window (a journal that could not be written, or one kept in the user's folder).
-    runjournal::RunFacts journalFactsAtStart();
-    void recordSending(runjournal::RunFacts &journal);
-    runjournal::AppendResult recordRun(runjournal::RunFacts &journal, const QStringList &outcome,
-                                       const db::DbQuery &query);
+    // What a run needs from the window: the view's script, the set-up file's login and the
+    // company of the selector's row.
+    run::RunInput runInput() const;
+    run::RunCompany currentCompany() const;
+    // The outcome window for `result`: the success message, or the failure's lines in
+    // MsgForm2's first list; then what is said about the journal.
+    void showRunOutcome(const run::RunResult &result);
+    // After the outcome window: a journal that could not be written, or one kept in the
+    // user's folder.
     void showJournalFailure(const runjournal::AppendResult &written);
-    // The end of every run: the window back to its idle state, the command released.
-    void endRun(db::DbQuery &query);
+    // The end of every run: the window back to its idle state.
+    void endRun();
 
-    // Stopping a run (form1stop.cpp). From allowStop, at the run's start, until the server
-    // has answered, a close asks whether to stop the run; endStop ends that, idempotently.
-    void allowStop(std::shared_ptr<db::DbQuery> query);
+    // Stopping a run (form1stop.cpp). From allowStop, at the run's start, until the run has
+    // its server's answer, a close asks whether to stop the run; endStop ends that,
+    // idempotently.
+    void allowStop();
     void endStop();
-    // Sends the batch and waits for the server beside the interface thread; the stop ends
-    // when the server has answered.
-    void executeStoppable(const std::shared_ptr<db::DbQuery> &query);
-    // Asks with MsgFormStop; "OK" asks the server to stop the batch.
+    // Asks with MsgFormStop; "OK" asks the run to stop (requestRunStop).
     void askToStopRun();
 
     // The creation sequence's steps that talk to the server: the logins, the main
@@ -193,11 +198,10 @@ private:
     bool m_serverStepsRunning = false;   // ... and run now, with the window on screen
     bool m_placed = false;
     bool m_running = false;
-    // The run's stop: the query it cancels, the close requests let through the run's waits,
-    // whether the server's answer is in, the question on screen, a stop asked for.
-    std::shared_ptr<db::DbQuery> m_stoppableQuery;
+    run::ScriptRun *m_currentRun = nullptr; // while a run works
+    // The run's stop: the close requests let through the run's wait, the question on screen,
+    // a stop asked for.
     std::optional<toolkit::LetCloseRequestsThrough> m_closeRequestsThrough;
-    std::shared_ptr<std::atomic<bool>> m_serverAnswered;
     bool m_stopQuestionOpen = false;
     bool m_stopRequested = false;
     QString m_scriptFolder; // where the last script was chosen

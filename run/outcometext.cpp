@@ -1,5 +1,7 @@
 #include "run/outcometext.h"
 
+#include "run/stopoutcome.h"
+
 namespace outcometext {
 
 QString nothingStayedLine()
@@ -28,10 +30,14 @@ QStringList outcomeLines(const run::RunResult &result)
         return {successLine()};
     if (result.notSent == run::RunResult::NotSentReason::BlankScript)
         return {};
-    // The program does not know which statement a stop reached: no line.
+    // The program does not know which statement a stop reached: no line. What stays is the
+    // server's (stopoutcome), or, for a run all or nothing, what its transaction left.
+    if (result.kind == Kind::Stopped && !result.allOrNothing)
+        return QStringList{failureLine(), errorEqualsLine()} +
+               stopoutcome::windowLines(result.stop);
     if (result.kind == Kind::Stopped)
         return {failureLine(), errorEqualsLine(),
-                stoppedAtYourRequest() + QLatin1Char(' ') + result.message +
+                stopoutcome::stoppedLine() + QLatin1Char(' ') + result.message +
                     whatStaysAfter(result)};
     QStringList lines{failureLine(), errorEqualsLine(), result.message + whatStaysAfter(result)};
     if (result.fileLine)

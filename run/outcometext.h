@@ -28,12 +28,6 @@ inline QString lineEqualsLine()
 {
     return QStringLiteral("سطر =");
 }
-// The start of the error line of a run stopped at the user's request; what stays done
-// follows it.
-inline QString stoppedAtYourRequest()
-{
-    return QStringLiteral("اجراي اسكريپت به درخواست شما متوقف شد.");
-}
 // After the error's text, when a run all or nothing kept nothing of the script.
 QString nothingStayedLine();
 

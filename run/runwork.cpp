@@ -9,6 +9,7 @@
 #include "run/allornothing.h"
 #include "run/outcometext.h"
 #include "run/scriptcommand.h"
+#include "run/stopoutcome.h"
 
 #include <QLocale>
 
@@ -268,7 +269,9 @@ RunResult RunWork::run()
                 result.sendingRecord = facts.beforeSending;
                 tell(Stage::Sending);
                 sent = true;
+                m_phase = Phase::WithServer;
                 query.execute();
+                m_phase = Phase::Answered;
                 result.kind = RunResult::Kind::Succeeded;
             }
         }
@@ -305,6 +308,7 @@ RunResult RunWork::run()
     result.rowsAffected = facts.report.rowsAffected;
     result.messages = runjournal::recordedMessages(facts);
     facts.outcome = outcometext::outcomeLines(result);
+    facts.stop = stopoutcome::journalText(result.stop);
     facts.durationMs = facts.started.msecsTo(QDateTime::currentDateTime());
     result.durationMs = facts.durationMs;
     result.journal = runjournal::recordRun(facts);

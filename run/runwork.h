@@ -24,6 +24,10 @@ public:
     void requestStop();
     bool stopRequested() const { return m_stopRequested.load(); }
 
+    // Where the batch is: not sent yet, with the server, or answered (or failed).
+    enum class Phase { BeforeSending, WithServer, Answered };
+    Phase phase() const { return m_phase.load(); }
+
     // Whom to tell of progress and the result, on that object's thread; null: nobody.
     void setOwner(ScriptRun *owner);
 
@@ -44,6 +48,7 @@ private:
     // Made here, used by the worker, cancelled from any thread (DbQuery::cancel is safe so).
     const std::shared_ptr<db::DbQuery> m_query;
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<Phase> m_phase{Phase::BeforeSending};
     std::atomic<bool> m_claimed{false};
     std::mutex m_ownerMutex;
     ScriptRun *m_owner = nullptr;

@@ -80,4 +80,14 @@ bool ScriptRun::stopRequested() const
     return m_work->stopRequested();
 }
 
+bool ScriptRun::awaitsServer() const
+{
+    return m_work->phase() == RunWork::Phase::WithServer;
+}
+
+bool ScriptRun::hasServersAnswer() const
+{
+    return m_work->phase() == RunWork::Phase::Answered;
+}
+
 } // namespace run

@@ -94,6 +94,11 @@ public:
     void stop();
     bool stopRequested() const;
 
+    // Whether the batch is with the server now, its answer not in yet; and whether the
+    // server has answered it (a stop then changes nothing). Safe from any thread.
+    bool awaitsServer() const;
+    bool hasServersAnswer() const;
+
 Q_SIGNALS:
     // Looking for a login that opens the server.
     void connecting();

@@ -342,15 +342,17 @@ TEST_F(ScriptRunFixture, StopWhileTheServerRunsTheBatchEndsItAsStopped)
     EXPECT_EQ(result.kind, Kind::Stopped);
     EXPECT_EQ(result.stop, db::DbQuery::StopOutcome::Acknowledged);
     const QStringList outcome = outcometext::outcomeLines(result);
-    ASSERT_EQ(outcome.size(), 3) << outcome.join('|').toStdString();
-    EXPECT_EQ(outcome.first(2), (QStringList{kFailure, kErrorEquals}));
-    EXPECT_TRUE(outcome.at(2).startsWith(kStopped + QLatin1Char(' ')))
-        << outcome.at(2).toStdString();
-    EXPECT_TRUE(outcome.at(2).contains(QStringLiteral("stay done"))) << outcome.at(2).toStdString();
+    EXPECT_EQ(outcome,
+              (QStringList{kFailure, kErrorEquals, kStopped,
+                           "دستورهايي كه سرور پيش از توقف تمام كرده بود انجام شده مي ماند،",
+                           "مگر دستورهاي تراكنشي كه باز مانده بود؛ سرور آنها را با بسته شدن "
+                           "اتصال برمي گرداند."}));
     EXPECT_EQ(notes("Company1"), QStringList{"before"});
     EXPECT_EQ(server.attentions().size(), 1);
     ASSERT_TRUE(result.sendingRecord.has_value());
-    EXPECT_TRUE(journalText().contains(QStringLiteral("Outcome: ") + outcome.at(2)));
+    EXPECT_TRUE(journalText().contains(QStringLiteral("Outcome: ") + outcome.value(3)));
+    EXPECT_TRUE(journalText().contains(
+        QStringLiteral("Stop: stopped at the user's request; the server acknowledged the stop")));
 }
 
 // Asked to stop before it starts: the run looks for a login (it stops between steps, not
@@ -367,7 +369,9 @@ TEST_F(ScriptRunFixture, StopBeforeSendingSendsNothing)
     EXPECT_TRUE(notes("Company1").isEmpty());
     EXPECT_FALSE(result.sendingRecord.has_value());
     EXPECT_EQ(progress, (QStringList{"connecting", "finished"}));
-    EXPECT_TRUE(outcometext::outcomeLines(result).value(2).startsWith(kStopped));
+    EXPECT_EQ(outcometext::outcomeLines(result),
+              (QStringList{kFailure, kErrorEquals, kStopped,
+                           "اسكريپت به سرور فرستاده نشد و چيزي تغيير نكرد."}));
 }
 
 } // namespace

@@ -1,6 +1,4 @@
-#include "app/stopoutcome.h"
-
-#include "app/form1texts.h"
+#include "run/stopoutcome.h"
 
 namespace stopoutcome {
 
@@ -12,11 +10,11 @@ QStringList windowLines(StopOutcome outcome)
     case StopOutcome::None:
         return {};
     case StopOutcome::BeforeSending:
-        return {form1texts::stoppedLine(), form1texts::stoppedBeforeSendingLine()};
+        return {stoppedLine(), stoppedBeforeSendingLine()};
     case StopOutcome::Acknowledged:
-        return QStringList{form1texts::stoppedLine()} + form1texts::stoppedStaysLines();
+        return QStringList{stoppedLine()} + stoppedStaysLines();
     case StopOutcome::ConnectionCut:
-        return QStringList{form1texts::stoppedLine()} + form1texts::stopCutStaysLines();
+        return QStringList{stoppedLine()} + stopCutStaysLines();
     }
     return {};
 }
