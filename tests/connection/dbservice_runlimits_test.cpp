@@ -53,6 +53,40 @@ TEST(BatchLimit, SmallBatchesKeepTheDefaultLargeOnesAskForALargerPacket)
     EXPECT_FALSE(db::fitsDefaultPacketSize(db::largestBatchBytes(4096) + 1));
 }
 
+// Only FreeTDS takes a packet size in the connection string: through another driver a batch
+// must fit the default one.
+TEST(BatchLimit, ThePacketSizeAskedForDependsOnTheDriver)
+{
+    const QString freeTds = QStringLiteral("FreeTDS");
+    const QString microsoft = QStringLiteral("ODBC Driver 18 for SQL Server");
+    const qint64 mib = 1024 * 1024;
+    struct Case {
+        const char *name;
+        const QString &driver;
+        qint64 bytes;
+        bool fits;
+        QString attribute;
+        qint64 limitNamed; // the limit the refusal names
+    } const table[] = {
+        {"SmallThroughFreeTds", freeTds, 100, true, QString(), 0},
+        {"LargeThroughFreeTds", freeTds, 100 * mib, true, QStringLiteral(";Packet Size=8000"), 0},
+        {"HugeThroughFreeTds", freeTds, 600 * mib, true, QStringLiteral(";Packet Size=9609"), 0},
+        {"PastTheLargestPacket", freeTds, db::largestBatchBytes(32767) + 1, false, QString(),
+         db::largestBatchBytes(32767)},
+        {"LargeThroughMicrosoft", microsoft, 100 * mib, true, QString(), 0},
+        {"PastTheDefaultPacket", microsoft, db::largestBatchBytes(4096) + 1, false, QString(),
+         db::largestBatchBytes(4096)},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const db::PacketSizeChoice choice = db::choosePacketSize(c.bytes, c.driver);
+        EXPECT_EQ(choice.fits, c.fits);
+        EXPECT_EQ(choice.attribute, c.attribute);
+        EXPECT_EQ(choice.refusal,
+                  c.fits ? QString() : db::batchTooLargeMessage(c.bytes, c.limitNamed));
+    }
+}
+
 TEST(BatchLimit, RefusalGivesTheSizeAndTheLimit)
 {
     const QString message = db::batchTooLargeMessage(3000000000LL, 2146893802LL);

@@ -41,10 +41,16 @@ struct CheckRun {
 };
 
 // The check in a process whose address space is capped: a check that held a large line
-// whole would run out of it.
+// whole would run out of it. No display and a window platform that does not exist: the
+// check makes no application object of the window's, which would end the program there.
 CheckRun checkJournal(const QString &path)
 {
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
     program.setChildProcessModifier([] {
         const rlimit cap{rlim_t(512) << 20, rlim_t(512) << 20};
         ::setrlimit(RLIMIT_AS, &cap);
