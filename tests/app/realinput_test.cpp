@@ -458,9 +458,10 @@ class RealStopWays : public RealStop, public ::testing::WithParamInterface<RealW
 TEST_P(RealStopWays, OkStopsTheRunWithinTheBound)
 {
     const RealWayIn &way = GetParam();
-    // Without a window manager there is no close box, nor anyone to make Alt+F4 a close.
-    if (way.needsWindowManager && !windowManagerRuns())
-        GTEST_SKIP() << "no window manager: no close box";
+    // Without a window manager there is no close box, nor anyone to make Alt+F4 a close: the
+    // run on the bare X server leaves those ways out (WithWindowManager/*).
+    ASSERT_TRUE(!way.needsWindowManager || windowManagerRuns())
+        << way.name << " needs a window manager";
     ASSERT_NO_FATAL_FAILURE(load("INSERT INTO T VALUES (1, 'one');\r\n"
                                  "WAITFOR DELAY '00:01:00';\r\n"
                                  "INSERT INTO T VALUES (2, 'two');\r\n"));
@@ -495,13 +496,18 @@ TEST_P(RealStopWays, OkStopsTheRunWithinTheBound)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, RealStopWays,
+    AnyDesktop, RealStopWays,
     ::testing::Values(
         RealWayIn{"Esc", false,
                   [](TForm1 &) {
                       return xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
                   }},
-        RealWayIn{"ExitButton", false, [](TForm1 &f) { return xdotool(clickOn(f.BitBtn2)); }},
+        RealWayIn{"ExitButton", false, [](TForm1 &f) { return xdotool(clickOn(f.BitBtn2)); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    WithWindowManager, RealStopWays,
+    ::testing::Values(
         RealWayIn{"AltF4", true,
                   [](TForm1 &) {
                       return xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
