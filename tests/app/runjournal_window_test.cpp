@@ -331,8 +331,8 @@ TEST_F(RunJournal, CheckJournalHoldsForAFreshJournalAndNamesTheRecordAnEditBroke
 }
 
 // The program ended while the server worked on the batch: the journal says what was sent, and
-// that its outcome is not known. The run goes on in a process of its own (the disabled test
-// below), ended here with SIGTERM.
+// that its outcome is not known. The run goes on in a process of its own
+// (interruptedrun_child.cpp), ended here with SIGTERM.
 TEST_F(RunJournal, ARunEndedWhileTheServerWorksIsOnRecordAsSentWithItsOutcomeNotKnown)
 {
     writeSetupFile(QString::fromLatin1(kLogin), QString::fromLatin1(kPassword));
@@ -342,9 +342,7 @@ TEST_F(RunJournal, ARunEndedWhileTheServerWorksIsOnRecordAsSentWithItsOutcomeNot
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_also_run_disabled_tests"),
-                   QStringLiteral("--gtest_filter=InterruptedRun.DISABLED_RunsAWaitingScript")});
+    program.start(QStringLiteral(INTERRUPTED_RUN_CHILD), {});
     ASSERT_TRUE(program.waitForStarted());
     // The batch is at the server, which waits inside it.
     ASSERT_TRUE(server.waitForLog(QStringLiteral(" waits "), 60000)) << server.log().toStdString();
@@ -373,23 +371,6 @@ TEST_F(RunJournal, ARunEndedWhileTheServerWorksIsOnRecordAsSentWithItsOutcomeNot
                               "is not known (record 1, line 1, the run of ")))
         << check.output.toStdString();
     EXPECT_FALSE(QFile::exists(QDir(programLogs()).filePath(QStringLiteral("ScriptRunner.lock"))));
-}
-
-// The other side of the test above: the real window runs a script that waits at the server
-// until the process is ended.
-TEST(InterruptedRun, DISABLED_RunsAWaitingScript)
-{
-    const QString programFolder = qEnvironmentVariable("RUN_JOURNAL_PROGRAM_FOLDER");
-    ASSERT_FALSE(programFolder.isEmpty());
-    toolkit::setProgramFolderForTesting(programFolder);
-    const std::unique_ptr<TForm1> form = startMainWindow();
-    ASSERT_TRUE(form->ADOTable1->locate(QStringLiteral("AliasID"), QStringLiteral("1")));
-    form->Memo1->setPlainText(QStringLiteral("INSERT INTO T VALUES (1, 'before');\n"
-                                             "WAITFOR DELAY '00:05:00';\n"
-                                             "INSERT INTO T VALUES (2, 'after');\n"));
-    form->BitBtnDo->setEnabled(true);
-    QTest::mouseClick(form->BitBtnDo, Qt::LeftButton);
-    ADD_FAILURE() << "the run ended before the process was ended";
 }
 
 } // namespace
