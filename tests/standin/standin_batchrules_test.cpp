@@ -4,6 +4,7 @@
 // XACT_ABORT ON also rolls back; statements need no semicolons; an error inside a trigger names the
 // trigger and its line. Each batch runs through unixODBC and FreeTDS on a database of its
 // own, and the test compares the rows left behind and every error the client received.
+#include "databasepercase.h"
 #include "odbcclient.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -203,39 +204,17 @@ const QList<BatchCase> &cases()
     return all;
 }
 
-class StandinBatchRules : public ::testing::TestWithParam<BatchCase> {
+class StandinBatchRules : public DatabasePerCase<BatchCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new StandinProcess;
-        server->addLogin(QStringLiteral("sa"), QStringLiteral("pw"));
-        for (int i = 0; i < cases().size(); ++i)
-            server->createDatabase(QStringLiteral("Rules%1").arg(i), kSetup);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static StandinProcess *server;
+    static void SetUpTestSuite() { startServer(cases(), QStringLiteral("Rules"), kSetup); }
 };
-
-StandinProcess *StandinBatchRules::server = nullptr;
 
 TEST_P(StandinBatchRules, LeavesTheRowsAndSendsTheErrorsSqlServerWould)
 {
     const BatchCase &c = GetParam();
-    const qsizetype index = std::find_if(cases().begin(), cases().end(),
-                                         [&](const BatchCase &k) { return k.name == c.name; }) -
-                            cases().begin();
-    const QString database = QStringLiteral("Rules%1").arg(index);
+    const QString database = databaseOf(cases(), c);
     OdbcClient client;
-    ASSERT_TRUE(client.connect(OdbcClient::connectionString(server->port(), QStringLiteral("sa"),
-                                                            QStringLiteral("pw"), database)))
-        << client.messageText().toStdString();
+    ASSERT_TRUE(connect(client, database)) << client.messageText().toStdString();
     const bool ok = client.execute(c.batch);
     EXPECT_EQ(ok, c.errors.isEmpty()) << client.messageText().toStdString();
 

@@ -2,6 +2,7 @@
 // guard their statements with (OBJECT_ID, COL_LENGTH, EXISTS over sys.objects, sys.columns
 // and INFORMATION_SCHEMA): which statements run, what they print, and the errors, through
 // unixODBC and FreeTDS, each batch on a database of its own.
+#include "databasepercase.h"
 #include "odbcclient.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -109,38 +110,17 @@ const QList<FlowCase> &cases()
     return all;
 }
 
-class StandinControlFlow : public ::testing::TestWithParam<FlowCase> {
+class StandinControlFlow : public DatabasePerCase<FlowCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new StandinProcess;
-        server->addLogin(QStringLiteral("sa"), QStringLiteral("pw"));
-        for (int i = 0; i < cases().size(); ++i)
-            server->createDatabase(QStringLiteral("Flow%1").arg(i), kSetup);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static StandinProcess *server;
+    static void SetUpTestSuite() { startServer(cases(), QStringLiteral("Flow"), kSetup); }
 };
-
-StandinProcess *StandinControlFlow::server = nullptr;
 
 TEST_P(StandinControlFlow, RunsTheBranchesSqlServerWould)
 {
     const FlowCase &c = GetParam();
-    const qsizetype index = std::find_if(cases().begin(), cases().end(),
-                                         [&](const FlowCase &k) { return k.name == c.name; }) -
-                            cases().begin();
-    const QString database = QStringLiteral("Flow%1").arg(index);
+    const QString database = databaseOf(cases(), c);
     OdbcClient client;
-    ASSERT_TRUE(client.connect(OdbcClient::connectionString(server->port(), QStringLiteral("sa"),
-                                                            QStringLiteral("pw"), database)));
+    ASSERT_TRUE(connect(client, database));
     EXPECT_EQ(client.execute(c.batch), c.errors.isEmpty()) << client.messageText().toStdString();
     QStringList printed, errors;
     const QString prefix = QStringLiteral("[FreeTDS][SQL Server]");

@@ -4,6 +4,7 @@
 // trigger that does not begin its batch, sqlcmd commands and undeclared variables. Each
 // batch runs through unixODBC and FreeTDS on a database of its own; the test compares the
 // tables left behind and every error the client received.
+#include "databasepercase.h"
 #include "odbcclient.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -128,39 +129,17 @@ const QList<RefusalCase> &cases()
     return all;
 }
 
-class StandinRefusals : public ::testing::TestWithParam<RefusalCase> {
+class StandinRefusals : public DatabasePerCase<RefusalCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new StandinProcess;
-        server->addLogin(QStringLiteral("sa"), QStringLiteral("pw"));
-        for (int i = 0; i < cases().size(); ++i)
-            server->createDatabase(QStringLiteral("Refusals%1").arg(i), kSetup);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static StandinProcess *server;
+    static void SetUpTestSuite() { startServer(cases(), QStringLiteral("Refusals"), kSetup); }
 };
-
-StandinProcess *StandinRefusals::server = nullptr;
 
 TEST_P(StandinRefusals, RefusesWithSqlServersNumberTextAndLine)
 {
     const RefusalCase &c = GetParam();
-    const qsizetype index = std::find_if(cases().begin(), cases().end(),
-                                         [&](const RefusalCase &k) { return k.name == c.name; }) -
-                            cases().begin();
-    const QString database = QStringLiteral("Refusals%1").arg(index);
+    const QString database = databaseOf(cases(), c);
     OdbcClient client;
-    ASSERT_TRUE(client.connect(OdbcClient::connectionString(server->port(), QStringLiteral("sa"),
-                                                            QStringLiteral("pw"), database)))
-        << client.messageText().toStdString();
+    ASSERT_TRUE(connect(client, database)) << client.messageText().toStdString();
     EXPECT_EQ(client.execute(c.batch), c.errors.isEmpty()) << client.messageText().toStdString();
     QStringList received, expected;
     for (const OdbcClient::Message &m : client.messages()) {

@@ -3,6 +3,7 @@
 // requests), BEGIN TRAN / COMMIT / ROLLBACK nesting with @@TRANCOUNT, XACT_ABORT's rollback,
 // and CREATE DATABASE refused inside a transaction (226). Each case runs on a database of
 // its own; the rows left are read from the SQLite file, as committed.
+#include "databasepercase.h"
 #include "odbcclient.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/standinprocess.h"
@@ -211,27 +212,10 @@ const QList<TransactionCase> &cases()
     return all;
 }
 
-class StandinTransactions : public ::testing::TestWithParam<TransactionCase> {
+class StandinTransactions : public DatabasePerCase<TransactionCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new StandinProcess;
-        server->addLogin(QStringLiteral("sa"), QStringLiteral("pw"));
-        for (qsizetype i = 0; i < cases().size(); ++i)
-            server->createDatabase(QStringLiteral("Ledger%1").arg(i), kSetup);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static StandinProcess *server;
+    static void SetUpTestSuite() { startServer(cases(), QStringLiteral("Ledger"), kSetup); }
 };
-
-StandinProcess *StandinTransactions::server = nullptr;
 
 QStringList errorsOf(const OdbcClient &client)
 {
@@ -250,14 +234,9 @@ QStringList errorsOf(const OdbcClient &client)
 TEST_P(StandinTransactions, CountsNestsAndEndsAsSqlServerDoes)
 {
     const TransactionCase &c = GetParam();
-    const qsizetype index = std::find_if(cases().begin(), cases().end(),
-                                         [&](const auto &k) { return k.name == c.name; }) -
-                            cases().begin();
-    const QString database = QStringLiteral("Ledger%1").arg(index);
+    const QString database = databaseOf(cases(), c);
     OdbcClient client;
-    ASSERT_TRUE(client.connect(OdbcClient::connectionString(server->port(), QStringLiteral("sa"),
-                                                            QStringLiteral("pw"), database)))
-        << client.messageText().toStdString();
+    ASSERT_TRUE(connect(client, database)) << client.messageText().toStdString();
     if (c.xactAbort) {
         ASSERT_TRUE(client.execute(QStringLiteral("SET XACT_ABORT ON")));
     }
